@@ -1,0 +1,4 @@
+set(VT_TRIPLE x86_64-w64-mingw32)
+set(VT_WINE_ARCH win64)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,13 @@
+// The errorNo property: the process-wide status, read without changing it.
+#include "core/control.h"
+#include "core/error_no.h"
+
+namespace vt {
+
+HResult Control::get_errorNo(int32_t* pVal) noexcept {
+  if (!pVal) return kEPointer;
+  *pVal = errorNo();
+  return kSOk;
+}
+
+}  // namespace vt

@@ -1,0 +1,42 @@
+// A key type's vendor module, loaded for one member call and freed when the
+// owner goes: frame steps 3 (find the key type), 4 (load) and 5 (export).
+#pragma once
+#include <memory>
+#include <string_view>
+
+#include "core/env.h"
+#include "core/key_type_config.h"
+#include "core/status.h"
+#include "platform/module_loader.h"
+
+namespace vt {
+
+enum class ModuleFile { Hard, Soft };  // hardCtrlPath, or softCtrlPath
+
+class KeyModule {
+ public:
+  // Finds the key type (-10002) and loads the module it names (-10000).
+  StatusCode open(const Env& env, std::u16string_view typeCode, ModuleFile file);
+  // Looks the export up (-10001).
+  template <class Fn>
+  StatusCode find(const char* name, Fn& fn) {
+    void* address = module_ ? module_->symbol(name) : nullptr;
+    if (!address) return status::kExportMissing;
+    fn = reinterpret_cast<Fn>(address);
+    return status::kOk;
+  }
+  // open and find in one.
+  template <class Fn>
+  StatusCode openExport(const Env& env, std::u16string_view typeCode, ModuleFile file, const char* name, Fn& fn) {
+    StatusCode code = open(env, typeCode, file);
+    return code != status::kOk ? code : find(name, fn);
+  }
+  const KeyTypeConfig& config() const { return config_; }
+  bool loaded() const { return module_ != nullptr; }
+
+ private:
+  KeyTypeConfig config_;
+  std::unique_ptr<LoadedModule> module_;
+};
+
+}  // namespace vt

@@ -1,0 +1,113 @@
+// Code pages on Linux: iconv with one process-wide charset standing for both
+// the system and the thread ANSI code page. Unconvertible units become '?'
+// and undecodable bytes U+FFFD, as the Windows converters do by default.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace vt {
+
+namespace {
+std::mutex g_charsetLock;
+std::string g_charset = "UTF-8";
+
+std::string charset() {
+  std::lock_guard<std::mutex> lock(g_charsetLock);
+  return g_charset;
+}
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() { if (ok()) iconv_close(cd_); }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+ private:
+  iconv_t cd_;
+};
+
+// Converts `inBytes` bytes, replacing each unconvertible input unit of
+// `unitSize` bytes by `replacement`.
+std::string convert(const char* to, const char* from, const char* in, std::size_t inBytes, std::size_t unitSize,
+                    const std::string& replacement) {
+  Iconv cd(to, from);
+  std::string out;
+  if (!cd.ok()) return out;
+  char* src = const_cast<char*>(in);
+  std::size_t left = inBytes;
+  char buffer[512];
+  while (left > 0) {
+    char* dst = buffer;
+    std::size_t room = sizeof buffer;
+    std::size_t r = iconv(cd.get(), &src, &left, &dst, &room);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: one unit cannot be converted.
+      out += replacement;
+      std::size_t skip = left < unitSize ? left : unitSize;
+      src += skip;
+      left -= skip;
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* dst = buffer;
+  std::size_t room = sizeof buffer;
+  iconv(cd.get(), nullptr, nullptr, &dst, &room);
+  out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  return out;
+}
+
+std::u16string toUtf16(const std::string& bytes) {
+  std::u16string s(bytes.size() / 2, u'\0');
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+std::string to8(std::u16string_view text) {
+  const std::string cs = charset();
+  return convert(cs.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
+}
+
+std::u16string from8(const char* text, std::size_t length) {
+  const std::string cs = charset();
+  const char16_t replacement = 0xFFFD;
+  return toUtf16(convert("UTF-16LE", cs.c_str(), text, length, 1,
+                         std::string(reinterpret_cast<const char*>(&replacement), 2)));
+}
+}  // namespace
+
+bool toAnsiFixed(std::u16string_view text, char* buffer, std::size_t size) noexcept {
+  if (size == 0) return false;
+  // As WideCharToMultiByte with a length of -1: up to the first NUL.
+  text = text.substr(0, text.find(u'\0'));
+  std::memset(buffer, 0, size);
+  try {
+    const std::string converted = to8(text);
+    if (converted.size() + 1 > size) return false;
+    std::memcpy(buffer, converted.data(), converted.size());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string toThreadAnsi(std::u16string_view text) { return to8(text); }
+std::u16string fromThreadAnsi(const char* text, std::size_t length) { return from8(text, length); }
+std::string toSystemAnsi(std::u16string_view text) { return to8(text); }
+std::u16string fromSystemAnsi(std::string_view text) { return from8(text.data(), text.size()); }
+
+bool setAnsiCharset(const char* name) noexcept {
+  Iconv probe(name, "UTF-16LE");
+  if (!probe.ok()) return false;
+  std::lock_guard<std::mutex> lock(g_charsetLock);
+  g_charset = name;
+  return true;
+}
+
+}  // namespace vt

@@ -1,0 +1,70 @@
+// The registry, as the control reads and writes it. Windows: the Win32
+// registry in the process's default view. Linux: the in-memory registry of
+// memory_registry.h. Unit tests hand the core fakes of their own.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+enum class Hive { LocalMachine, CurrentUser, ClassesRoot };
+
+enum class RegType : uint32_t { None = 0, Sz = 1, ExpandSz = 2, Binary = 3, Dword = 4, MultiSz = 7 };
+
+// Win32 error codes, as the registry functions return them.
+using RegStatus = long;
+constexpr RegStatus kRegOk = 0;
+constexpr RegStatus kRegNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr RegStatus kRegAccessDenied = 5;   // ERROR_ACCESS_DENIED
+constexpr RegStatus kRegInvalidParam = 87;  // ERROR_INVALID_PARAMETER
+constexpr RegStatus kRegMoreData = 234;     // ERROR_MORE_DATA
+constexpr RegStatus kRegNoMoreItems = 259;  // ERROR_NO_MORE_ITEMS
+
+enum class RegAccess { QueryValue, EnumerateSubKeys, ReadWrite };
+
+// An open key; closed when the owner goes.
+class RegKey {
+ public:
+  virtual ~RegKey() = default;
+  // RegEnumKeyExW: the name of the subkey at `index`.
+  virtual RegStatus enumSubkey(uint32_t index, std::u16string& name) = 0;
+  // RegQueryValueExW with a data limit of `limit` bytes: kRegMoreData (and no
+  // data) when the value is longer. An empty name is the default value.
+  virtual RegStatus queryValue(std::u16string_view name, RegType& type, std::vector<uint8_t>& data,
+                               uint32_t limit) = 0;
+  virtual RegStatus setValue(std::u16string_view name, RegType type, const void* data, std::size_t size) = 0;
+  virtual RegStatus deleteValue(std::u16string_view name) = 0;
+  // RegEnumValueW: the name of the value at `index`.
+  virtual RegStatus enumValue(uint32_t index, std::u16string& name) = 0;
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+  // RegCreateKeyExW: opens the key, creating it (and its parents) when missing.
+  virtual RegStatus createKey(Hive hive, std::u16string_view path, RegAccess access,
+                              std::unique_ptr<RegKey>& key) = 0;
+  // RegOpenKeyExW.
+  virtual RegStatus openKey(Hive hive, std::u16string_view path, RegAccess access,
+                            std::unique_ptr<RegKey>& key) = 0;
+  // RegDeleteKeyW: deletes a key that has no subkeys.
+  virtual RegStatus deleteKey(Hive hive, std::u16string_view path) = 0;
+  // RegDeleteTreeW on the key itself: the key and everything below it.
+  virtual RegStatus deleteTree(Hive hive, std::u16string_view path) = 0;
+};
+
+// The registry of this process: the Win32 registry, or on Linux the
+// process-wide in-memory registry.
+Registry& systemRegistry();
+
+// Helpers over any registry.
+RegStatus writeString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name,
+                      std::u16string_view value);
+RegStatus writeDword(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name, uint32_t value);
+// Reads a REG_SZ or REG_EXPAND_SZ value whole; false when missing or of another type.
+bool readString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name, std::u16string& value);
+
+}  // namespace vt

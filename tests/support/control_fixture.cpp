@@ -1,0 +1,95 @@
+#include "support/control_fixture.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/error_no.h"
+#include "core/key_type_registry.h"
+#include "platform/error_info.h"
+
+namespace vt::test {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  for (int i = 0;; ++i) {
+    path_ = base / ("vt-test-" + std::to_string(::time(nullptr)) + "-" + std::to_string(counter++) + "-" +
+                    std::to_string(i));
+    if (std::filesystem::create_directory(path_, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+ControlTest::ControlTest()
+    : log((logDir.path() / "Ardel_TEV.log").string(), clock), env{registry, modules, log}, control(env) {}
+
+void ControlTest::SetUp() {
+  setErrorNo(0);
+  takeErrorInfo();
+}
+
+void ControlTest::addKeyType(const std::u16string& subkey, const KeyTypeValues& v) {
+  const std::u16string path = std::u16string(kConfigKeyPath) + u"\\" + subkey;
+  std::unique_ptr<RegKey> key;
+  ASSERT_EQ(registry.createKey(Hive::LocalMachine, path, RegAccess::ReadWrite, key), kRegOk);
+  if (!v.hardCtrlPath.empty()) writeString(registry, Hive::LocalMachine, path, u"TEVHardCtrlPath", v.hardCtrlPath);
+  if (!v.softCtrlPath.empty()) writeString(registry, Hive::LocalMachine, path, u"TEVSoftCtrlPath", v.softCtrlPath);
+  if (!v.ctrlEdition.empty()) writeString(registry, Hive::LocalMachine, path, u"TEVCtrlEdition", v.ctrlEdition);
+  if (v.mid) writeDword(registry, Hive::LocalMachine, path, u"TEVMID", *v.mid);
+}
+
+FakeModule& ControlTest::addFakeType(const std::u16string& subkey, const std::u16string& module) {
+  addKeyType(subkey, {module, module, u"", std::nullopt});
+  return modules.add(module);
+}
+
+std::filesystem::path ControlTest::logFile() const {
+  char name[64];
+  std::snprintf(name, sizeof name, "Ardel_TEV.log_%04d%02d%02d.log", clock.time.year, clock.time.month,
+                clock.time.day);
+  return logDir.path() / name;
+}
+
+std::string ControlTest::logText() const {
+  std::ifstream in(logFile(), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+In::In(std::u16string_view s) : b_(allocBstr(s)) {}
+In::~In() { freeBstr(b_); }
+
+std::u16string take(Bstr& b) {
+  if (!b) return u"(null)";
+  std::u16string s = bstrWhole(b);
+  freeBstr(b);
+  b = nullptr;
+  return s;
+}
+
+std::string utf8(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace vt::test

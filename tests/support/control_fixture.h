@@ -1,0 +1,80 @@
+// A control object over a fake registry, fake modules and a log in a
+// temporary folder with a clock the test sets.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/control.h"
+#include "core/env.h"
+#include "host/diagnostic_log.h"
+#include "platform/memory_registry.h"
+#include "support/fake_modules.h"
+
+namespace vt::test {
+
+class FixedClock : public LogClock {
+ public:
+  LocalTime time{2025, 1, 5, 14, 3, 9, 42};
+  LocalTime now() override { return time; }
+};
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct KeyTypeValues {
+  std::u16string hardCtrlPath;
+  std::u16string softCtrlPath;
+  std::u16string ctrlEdition;
+  std::optional<uint32_t> mid;
+};
+
+class ControlTest : public ::testing::Test {
+ public:
+  ControlTest();
+  void SetUp() override;
+
+  // Adds HKLM\SOFTWARE\Orvane\CertDllConfig\<subkey> with the values given.
+  void addKeyType(const std::u16string& subkey, const KeyTypeValues& values);
+  // A key type whose hard and soft modules are both the fake `module`.
+  FakeModule& addFakeType(const std::u16string& subkey, const std::u16string& module);
+
+  // The text of the log file for the fixed clock's day ("" when none).
+  std::string logText() const;
+  std::filesystem::path logFile() const;
+
+  MemoryRegistry registry;
+  FakeModuleLoader modules;
+  TempDir logDir;
+  FixedClock clock;
+  DiagnosticLog log;
+  Env env;
+  Control control;
+};
+
+// A BSTR for an [in] argument, freed at the end of the statement's scope.
+class In {
+ public:
+  In(std::u16string_view s);
+  ~In();
+  operator BstrIn() const { return b_; }
+
+ private:
+  Bstr b_;
+};
+
+// Takes an [out] BSTR's text and frees it; "(null)" marks an unset one.
+std::u16string take(Bstr& b);
+
+std::string utf8(std::u16string_view s);
+
+}  // namespace vt::test
