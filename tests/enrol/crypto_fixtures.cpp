@@ -92,7 +92,10 @@ Bytes pkcs7Der(int nid, const std::vector<X509*>& certs) {
   if (nid == NID_pkcs7_signed) {
     require(PKCS7_content_new(p7.get(), NID_pkcs7_data) == 1, "PKCS#7 content");
   } else {
-    require(PKCS7_set_cipher(p7.get(), EVP_aes_128_cbc()) == 1, "PKCS#7 cipher");
+    // The content-encryption algorithm must be named for the DER to encode.
+    require(X509_ALGOR_set0(p7->d.signed_and_enveloped->enc_data->algorithm, OBJ_nid2obj(NID_aes_128_cbc),
+                            V_ASN1_NULL, nullptr) == 1,
+            "PKCS#7 cipher");
   }
   for (X509* c : certs) require(PKCS7_add_certificate(p7.get(), c) == 1, "PKCS#7 certificate");
   return der<PKCS7, i2d_PKCS7>(p7.get());
@@ -157,4 +160,39 @@ Bytes ecPoint(EVP_PKEY* key) {
   return out;
 }
 
+}  // namespace vt::test
+
+namespace vt::test {
+EVP_PKEY* rsaKeyWithExponent(int bits, unsigned exponent) {
+  static std::map<std::pair<int, unsigned>, EvpPkeyPtr> keys;
+  auto& key = keys[{bits, exponent}];
+  if (!key) {
+    std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr),
+                                                               EVP_PKEY_CTX_free);
+    BignumPtr e(BN_new());
+    BN_set_word(e.get(), exponent);
+    EVP_PKEY* made = nullptr;
+    require(ctx && EVP_PKEY_keygen_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) == 1 &&
+                EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) == 1 &&
+                EVP_PKEY_keygen(ctx.get(), &made) == 1,
+            "RSA key with exponent");
+    key.reset(made);
+  }
+  return key.get();
+}
+}  // namespace vt::test
+
+#include <openssl/x509v3.h>
+
+namespace vt::test {
+X509Ptr makeLargeUserCertificate(std::size_t commentBytes) {
+  X509Ptr cert = makeCertificate("Large Customer", ecP256Key(), "Vartok Test Root", rsaKey(2048), 9);
+  const std::string comment(commentBytes, 'c');
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_netscape_comment, comment.c_str());
+  require(ext != nullptr, "comment extension");
+  X509_add_ext(cert.get(), ext, -1);
+  X509_EXTENSION_free(ext);
+  require(X509_sign(cert.get(), rsaKey(2048), EVP_sha256()) > 0, "large certificate signature");
+  return cert;
+}
 }  // namespace vt::test

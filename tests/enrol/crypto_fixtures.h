@@ -54,3 +54,14 @@ Bytes rsaModulus(EVP_PKEY* key);
 Bytes ecPoint(EVP_PKEY* key);
 
 }  // namespace vt::test
+
+namespace vt::test {
+// An RSA key with another public exponent than 65537.
+EVP_PKEY* rsaKeyWithExponent(int bits, unsigned exponent);
+}  // namespace vt::test
+
+namespace vt::test {
+// A user certificate (issued by the chain's root) carrying a comment
+// extension of `commentBytes` characters, to make it as large as needed.
+X509Ptr makeLargeUserCertificate(std::size_t commentBytes);
+}  // namespace vt::test
