@@ -113,6 +113,9 @@ struct FailureCase {
   std::size_t calls;
 };
 
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class GetAllCertDNFailureTest : public GetAllCertDNTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(GetAllCertDNFailureTest, PublishesAndLogsTheCode) {

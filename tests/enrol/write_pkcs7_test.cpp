@@ -114,6 +114,9 @@ struct FailureCase {
   int calls;
 };
 
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 std::string goodInput() { return fixtures().signedText({fixtures().chain.root.get(), fixtures().chain.user.get()}); }
 
 class WritePKCS7FailureTest : public WritePKCS7Test, public ::testing::WithParamInterface<FailureCase> {};
