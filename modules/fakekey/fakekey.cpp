@@ -1,0 +1,169 @@
+// fakekey: every export of the key-type module interface, answering from
+// "<module file>.cfg" and recording each call in "<module file>.calls"
+// (formats in fake_config.h). A well-behaved module: it never writes past
+// the size it is offered; misbehaviour is told through "size=".
+#include <algorithm>
+#include <cstring>
+
+#include "core/module_exports.h"
+#include "fake_config.h"
+
+using fakekey::Answer;
+using fakekey::CallRecord;
+
+namespace {
+constexpr int kBufferTooSmall = -1101;
+
+long textNeed(const Answer& a) { return a.need >= 0 ? a.need : static_cast<long>(a.output.size()) + 1; }
+
+// Writes at most `room` bytes of the answer, then a NUL when there is room.
+void putText(const Answer& a, char* out, long room) {
+  if (!out || room <= 0) return;
+  const long n = std::min<long>(static_cast<long>(a.output.size()), room);
+  std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
+  if (n < room) out[n] = '\0';
+}
+
+// Size query with a null pointer, then the answer.
+int query(const Answer& a, unsigned char* out, int* size) {
+  if (!size) return -1;
+  if (!out) {
+    *size = static_cast<int>(a.need >= 0 ? a.need : static_cast<long>(a.output.size()) + (a.text ? 1 : 0));
+    return a.qret;
+  }
+  const long room = *size;
+  const long n = std::min<long>(static_cast<long>(a.output.size()), room);
+  if (n > 0) std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
+  if (a.text && n < room) out[n] = 0;
+  *size = static_cast<int>(a.size >= 0 ? a.size : static_cast<long>(a.output.size()));
+  return a.ret;
+}
+
+// A fixed buffer: -1101 with the size needed when the offer is short.
+int fixedBuffer(const Answer& a, char* out, int* size) {
+  if (!size) return -1;
+  if (a.ret != 0) {
+    putText(a, out, *size);
+    if (a.size >= 0) *size = static_cast<int>(a.size);
+    return a.ret;
+  }
+  if (*size < textNeed(a)) {
+    *size = static_cast<int>(textNeed(a));
+    return kBufferTooSmall;
+  }
+  putText(a, out, *size);
+  *size = static_cast<int>(a.size >= 0 ? a.size : static_cast<long>(a.output.size()));
+  return 0;
+}
+
+int check(const char* name, char* buffer) {
+  CallRecord(name).pointer("buffer", buffer);
+  Answer a = fakekey::answerFor(name, 1);
+  putText(a, buffer, 1023);
+  return a.ret;
+}
+}  // namespace
+
+VT_MODULE_EXPORT int VT_CDECL GetIDValue(const char* mediaId, unsigned char* out, int* size) {
+  CallRecord("GetIDValue").text("media", mediaId).pointer("out", out).number("size", size ? *size : -1);
+  return query(fakekey::answerFor("GetIDValue", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL GetPubKeySignValue(const unsigned char* random4, const char* keySerial,
+                                                 const unsigned char* keyInfo, int keyInfoLength, unsigned char* out,
+                                                 int* size) {
+  CallRecord("GetPubKeySignValue")
+      .bytes("random", random4, 4)
+      .text("serial", keySerial)
+      .bytes("info", keyInfo, keyInfoLength)
+      .number("infolen", keyInfoLength)
+      .pointer("out", out)
+      .number("size", size ? *size : -1);
+  return query(fakekey::answerFor("GetPubKeySignValue", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL getAllCertDN(const char* keySerial, char* out, int* size) {
+  CallRecord("getAllCertDN").text("serial", keySerial).pointer("out", out).number("size", size ? *size : -1);
+  Answer a = fakekey::answerFor("getAllCertDN", 0);
+  a.text = true;
+  return query(a, reinterpret_cast<unsigned char*>(out), size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL GetMediaID(char* out, int* size) {
+  CallRecord("GetMediaID").number("size", size ? *size : -1);
+  return fixedBuffer(fakekey::answerFor("GetMediaID", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL CSPName(char* out, int* size) {
+  CallRecord("CSPName").number("size", size ? *size : -1);
+  return fixedBuffer(fakekey::answerFor("CSPName", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL GetDeviceSN(const char* dn, char* out, int* size) {
+  CallRecord("GetDeviceSN").text("dn", dn).number("size", size ? *size : -1);
+  return fixedBuffer(fakekey::answerFor("GetDeviceSN", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL GetCSPName(const char* dn, char* out, int* size) {
+  CallRecord("GetCSPName").text("dn", dn).number("size", size ? *size : -1);
+  return fixedBuffer(fakekey::answerFor("GetCSPName", 0), out, size);
+}
+
+VT_MODULE_EXPORT int VT_CDECL GetListNum(void) {
+  CallRecord("GetListNum");
+  return fakekey::answerFor("GetListNum", 0).ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL CheckDriver(char* buffer) { return check("CheckDriver", buffer); }
+VT_MODULE_EXPORT int VT_CDECL CheckCSP(char* buffer) { return check("CheckCSP", buffer); }
+VT_MODULE_EXPORT int VT_CDECL CheckDevice(char* buffer) { return check("CheckDevice", buffer); }
+
+VT_MODULE_EXPORT int VT_CDECL InitCard(const char* mediaId, const char* pin, const char* pinAgain) {
+  CallRecord("InitCard").text("media", mediaId).text("pin", pin).text("pin2", pinAgain);
+  return fakekey::answerFor("InitCard", 0).ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL clearAllPinCache(void) {
+  CallRecord("clearAllPinCache");
+  return fakekey::answerFor("clearAllPinCache", 0).ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL clearPinCache(const char* keySerial) {
+  CallRecord("clearPinCache").text("serial", keySerial);
+  return fakekey::answerFor("clearPinCache", 0).ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL deleteTempKeyOrCert(const char* dn, int dnLength, const char* keySerial, int* result) {
+  CallRecord("deleteTempKeyOrCert")
+      .bytes("dn", reinterpret_cast<const unsigned char*>(dn), dnLength)
+      .number("dnlen", dnLength)
+      .text("serial", keySerial)
+      .number("result", result ? *result : -1);
+  Answer a = fakekey::answerFor("deleteTempKeyOrCert", 0);
+  if (result) *result = a.result;
+  return a.ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL CreatePKCS10(const char* request, int requestLength, const char* keySerial,
+                                           unsigned char* out, int* size) {
+  CallRecord("CreatePKCS10")
+      .bytes("req", reinterpret_cast<const unsigned char*>(request), requestLength)
+      .number("reqlen", requestLength)
+      .text("serial", keySerial)
+      .number("size", size ? *size : -1);
+  Answer a = fakekey::answerFor("CreatePKCS10", 0);
+  if (!size || !out) return -1;
+  const long n = std::min<long>(static_cast<long>(a.output.size()), *size);
+  std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
+  *size = static_cast<int>(a.size >= 0 ? a.size : static_cast<long>(a.output.size()));
+  return a.ret;
+}
+
+VT_MODULE_EXPORT int VT_CDECL WritePKCS7(const char* keySerial, const char* certificates, int length) {
+  CallRecord("WritePKCS7")
+      .text("serial", keySerial)
+      .bytes("certs", reinterpret_cast<const unsigned char*>(certificates), length)
+      .number("len", length)
+      .number("nul", certificates && length >= 0 ? certificates[length] : -1);
+  return fakekey::answerFor("WritePKCS7", 0).ret;
+}
