@@ -73,6 +73,18 @@ function test() {
   writeText(dll + ".cfg", "GetPubKeySignValue hex=0040" + repeat("11", 58) + "\n");
   checkEqual(o.GetPubKeySignValue("01", 7, fx.ec, "SN-1"), "", "60 bytes: empty");
 
+  // Any PEM label: the system's CryptStringToBinaryW decodes the request
+  // (the control's own decoder knows "CERTIFICATE REQUEST" only).
+  writeText(dll + ".calls", "");
+  var newPem = "-----BEGIN NEW CERTIFICATE REQUEST-----\r\n" + fx.ec + "\r\n-----END NEW CERTIFICATE REQUEST-----\r\n";
+  try {
+    o.GetPubKeySignValue("01", 7, newPem, "SN-1");
+  } catch (e) {
+    fail("a NEW CERTIFICATE REQUEST header raised " + e.number);
+  }
+  calls = callsOf(dll, "GetPubKeySignValue");
+  check(calls.length == 2 && calls[0].indexOf(" info=" + fx.ecItem + " ") > 0, "decoded through Crypt32");
+
   // Three RSA-2048 fit in 1,000 bytes.
   writeText(dll + ".cfg", "GetPubKeySignValue hex=" + record + "\n");
   writeText(dll + ".calls", "");
