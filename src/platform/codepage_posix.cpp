@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/secure_wipe.h"
 
 namespace vt {
 
@@ -38,6 +39,10 @@ std::string convert(const char* to, const char* from, const char* in, std::size_
   Iconv cd(to, from);
   std::string out;
   if (!cd.ok()) return out;
+  // Room for the largest result up front (four bytes per UTF-16 unit, two
+  // per input byte the other way), so that no reallocation leaves a copy of
+  // the text (a PIN) behind in freed memory; the stack buffer is wiped too.
+  out.reserve(inBytes * 2 + 16);
   char* src = const_cast<char*>(in);
   std::size_t left = inBytes;
   char buffer[512];
@@ -60,6 +65,7 @@ std::string convert(const char* to, const char* from, const char* in, std::size_
   std::size_t room = sizeof buffer;
   iconv(cd.get(), nullptr, nullptr, &dst, &room);
   out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  secureWipe(buffer, sizeof buffer);
   return out;
 }
 

@@ -80,6 +80,8 @@ struct FailureCase {
   int moduleCalls;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class GetIDValueFailureTest : public GetIDValueTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(GetIDValueFailureTest, PublishesTheCode) {

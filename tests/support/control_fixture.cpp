@@ -28,7 +28,7 @@ TempDir::~TempDir() {
 }
 
 ControlTest::ControlTest()
-    : log((logDir.path() / "Ardel_TEV.log").string(), clock), env{registry, modules, log}, control(env) {}
+    : log((logDir.path() / "Ardel_TEV.log").string(), clock, host), env{registry, modules, log}, control(env) {}
 
 void ControlTest::SetUp() {
   setErrorNo(0);

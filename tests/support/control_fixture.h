@@ -20,6 +20,17 @@ class FixedClock : public LogClock {
   LocalTime now() override { return time; }
 };
 
+// The host of the example record: C:\Apps\host.exe, process 0x1a2c, thread 0x9f0.
+class FixedHost : public LogHost {
+ public:
+  std::u16string path = u"C:\\Apps\\host.exe";
+  uint32_t process = 6700;
+  uint32_t thread = 0x9f0;
+  std::u16string executablePath() override { return path; }
+  uint32_t threadId() override { return thread; }
+  uint32_t processId() override { return process; }
+};
+
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
  public:
@@ -56,6 +67,7 @@ class ControlTest : public ::testing::Test {
   FakeModuleLoader modules;
   TempDir logDir;
   FixedClock clock;
+  FixedHost host;
   DiagnosticLog log;
   Env env;
   Control control;

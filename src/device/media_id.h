@@ -1,0 +1,30 @@
+// The two module steps behind the media ID members, shared with initCard.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/env.h"
+#include "core/status.h"
+
+namespace vt {
+
+struct ShellNumAnswer {
+  StatusCode code = status::kOk;
+  std::u16string mediaIds;  // the module's "|"-separated list; set only when code is 0
+};
+
+// _getShellNum: "GetMediaID" of the type's hardCtrlPath module, with its log
+// records. Does not touch errorNo.
+ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode);
+
+struct ListNumAnswer {
+  int32_t count = 0;  // 0 when the export was never called
+  StatusCode code = status::kOk;
+};
+
+// _getListNum: "GetListNum", whose return is the count, with its log records.
+// Does not touch errorNo.
+ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode);
+
+}  // namespace vt

@@ -1,0 +1,66 @@
+#include "host/log_record.h"
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace vt {
+
+std::optional<std::string> logFileName(std::string_view base, const LocalTime& t) {
+  char name[260];
+  const int n = std::snprintf(name, sizeof name, "%.*s_%04d%02d%02d.log", static_cast<int>(base.size()), base.data(),
+                              t.year, t.month, t.day);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof name) return std::nullopt;
+  return std::string(name, static_cast<std::size_t>(n));
+}
+
+std::string processNameForLog(std::u16string_view path) {
+  constexpr std::size_t kMaxBytes = 259;
+  std::string whole = toSystemAnsi(path);
+  if (whole.size() <= kMaxBytes) return whole;
+  // Character by character (a surrogate pair is one character), so that the
+  // cut falls between characters of the ANSI code page.
+  std::string out;
+  for (std::size_t i = 0; i < path.size();) {
+    std::size_t units = 1;
+    if (path[i] >= 0xD800 && path[i] < 0xDC00 && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000)
+      units = 2;
+    const std::string one = toSystemAnsi(path.substr(i, units));
+    if (out.size() + one.size() > kMaxBytes) break;
+    out += one;
+    i += units;
+  }
+  return out;
+}
+
+namespace {
+void appendText(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+}  // namespace
+
+std::string formatLogRecord(const LocalTime& t, std::string_view tag, std::string_view processName,
+                            uint32_t processId, uint32_t threadId, std::string_view message) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "[%02d,%02d:%02d:%02d.%03d] ", t.day, t.hour, t.minute, t.second,
+                t.millisecond);
+  char ids[64];
+  std::snprintf(ids, sizeof ids, ",Process is 0x%x, thread is 0x%x)", static_cast<unsigned>(processId),
+                static_cast<unsigned>(threadId));
+  std::string out;
+  out.reserve(128 + tag.size() + processName.size() + message.size());
+  appendText(out, stamp);
+  appendText(out, tag);
+  appendText(out, ": (Process name is:");
+  appendText(out, processName);
+  appendText(out, ids);
+  appendText(out, "\n\t[");
+  appendText(out, message);
+  appendText(out, "]\n");
+  return out;
+}
+
+}  // namespace vt
