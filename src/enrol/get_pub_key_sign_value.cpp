@@ -1,0 +1,65 @@
+// GetPubKeySignValue: the key's signature over a random number and the
+// public keys of one to three PKCS#10 requests, as hexadecimal text.
+#include <vector>
+
+#include "core/control.h"
+#include "core/error_no.h"
+#include "core/error_publication.h"
+#include "core/key_module.h"
+#include "core/member_edge.h"
+#include "core/module_calls.h"
+#include "core/module_exports.h"
+#include "enrol/big_endian.h"
+#include "enrol/pub_key_info.h"
+#include "enrol/sign_value_text.h"
+#include "platform/codepage.h"
+
+namespace vt {
+
+HResult Control::GetPubKeySignValue(BstrIn bstrType, uint32_t nRandom, BstrIn bstrCertRequest, BstrIn bstrShellNum,
+                                    Bstr* bstrSign) noexcept {
+  if (!bstrSign) return kEPointer;
+  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+    const std::u16string type = bstrWhole(bstrType);
+    const std::u16string keySerial = bstrWhole(bstrShellNum);
+    const std::u16string requests = bstrWhole(bstrCertRequest);
+    std::vector<uint8_t> output;
+    StatusCode code;
+    {
+      KeyModule module;
+      VtGetPubKeySignValueFn sign = nullptr;
+      code = module.openExport(env_, type, ModuleFile::Hard, "GetPubKeySignValue", sign);
+      if (code == status::kOk) {
+        uint8_t random[4];
+        PutBigEndian(nRandom, 4, random);
+        std::vector<uint8_t> info;
+        char serial[128];
+        if (!GetSelfDefPubKeyInfo(env_.modules, requests, info)) {
+          code = status::kNoSignValue;  // the module is not called
+        } else if (!toAnsiFixed(keySerial, serial, sizeof serial)) {
+          // Refused rather than handed on cut or unterminated.
+          code = status::kBadParameter;
+        } else {
+          int calls = 0;
+          StatusCode second = status::kOk;
+          code = queryThenCall(
+              [&](uint8_t* out, int* size) {
+                const StatusCode r = sign(random, serial, info.data(), static_cast<int>(info.size()), out, size);
+                if (++calls == 2) second = r;
+                return r;
+              },
+              output);
+          // A failing size query passes its code on; a failing second call
+          // is -1201, the module's code not kept.
+          if (second != status::kOk) code = status::kNoSignValue;
+        }
+      }
+    }  // the module is freed here
+    if (code != status::kOk) return publishError(code);
+    putBstr(bstrSign, SignValueText(output));
+    setErrorNo(status::kOk);
+    return kSOk;
+  });
+}
+
+}  // namespace vt

@@ -1,0 +1,69 @@
+// WritePKCS7: the user's certificates out of the authority's PKCS#7 answer
+// (one to three texts joined by "||"), handed to the module to write.
+#include <string>
+
+#include "core/control.h"
+#include "core/error_no.h"
+#include "core/error_publication.h"
+#include "core/key_module.h"
+#include "core/member_edge.h"
+#include "core/messages.h"
+#include "core/module_exports.h"
+#include "enrol/pkcs7_certificate.h"
+#include "enrol/split_pieces.h"
+#include "platform/codepage.h"
+
+namespace vt {
+
+namespace {
+// The certificate texts of all pieces, each ending in LF, joined by "||".
+StatusCode joinCertificates(const std::string& pkcs7, std::string& joined) {
+  // The joined texts get the room they need: a result longer than the input
+  // plus 100 bytes (certificates of several kilobytes sent without line
+  // breaks) is written whole rather than cut.
+  joined.reserve(pkcs7.size() + 100);
+  bool first = true;
+  // A "||" at the very start does not split: the whole text is one piece.
+  for (std::string_view piece : splitPieces<char>(pkcs7, false)) {
+    if (!first) joined += "||";
+    first = false;
+    std::string text;
+    if (GetCertFromPKCS7(piece, text) != status::kOk) return status::kBadParameter;
+    joined += text;
+  }
+  return joined.size() > static_cast<std::size_t>(INT32_MAX) ? status::kBadParameter : status::kOk;
+}
+}  // namespace
+
+HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, int32_t* longResult) noexcept {
+  if (!longResult) return kEPointer;
+  // longResult always carries the member's status, as errorNo does after the
+  // call (also when memory runs out part way).
+  *longResult = status::kNoMemory;
+  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+    const std::string pkcs7 = toThreadAnsi(bstrWhole(szPkcs7));
+    const std::string serial = toThreadAnsi(bstrWhole(szKeySN));
+    const std::u16string type = bstrToNul(szKeyType);
+    StatusCode code;
+    bool frameFailed = false;
+    {
+      KeyModule module;
+      VtWritePKCS7Fn write = nullptr;
+      code = module.openExport(env_, type, ModuleFile::Hard, "WritePKCS7", write);
+      if (code != status::kOk) {
+        frameFailed = true;
+      } else {
+        std::string joined;
+        code = joinCertificates(pkcs7, joined);
+        if (code == status::kOk) code = write(serial.c_str(), joined.c_str(), static_cast<int>(joined.size()));
+      }
+    }  // the module is freed here
+    *longResult = code;
+    // The frame's three failures have texts of this member's own.
+    if (code != status::kOk) return publishError(code, frameFailed ? frameMessageFor(code) : messageFor(code));
+    setErrorNo(status::kOk);
+    return kSOk;
+  });
+}
+
+}  // namespace vt

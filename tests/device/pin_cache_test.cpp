@@ -1,0 +1,149 @@
+// Clearing the PIN caches of all key types and of one key.
+#include "core/error_no.h"
+#include "fake_keys.h"
+#include "platform/error_info.h"
+
+namespace vt::test {
+namespace {
+
+class ClearAllTest : public DeviceTest {};
+
+TEST_F(ClearAllTest, VisitsEveryTypeInReverseAndSurvivesFailures) {
+  const struct {
+    const char* name;
+    std::vector<int> codes;  // per type, in listing order
+    StatusCode result;
+  } cases[] = {
+      {"all succeed", {0, 0, 0}, 0},
+      {"the first visited fails", {0, 0, -200}, -200},
+      {"several fail: the failing type listed first wins", {-101, -102, -221}, -101},
+      {"one in the middle fails", {0, -105, 0}, -105},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetFakeKeys();
+    registry.clear();
+    for (std::size_t i = 0; i < c.codes.size(); ++i) {
+      addKey(u"Key" + std::u16string(1, static_cast<char16_t>(u'A' + i)) + u"_0" +
+                 std::u16string(1, static_cast<char16_t>(u'1' + i)),
+             static_cast<int>(i));
+      const int code = c.codes[i];
+      g_keys[i].clearAllPinCache = [code] { return code; };
+    }
+    setErrorNo(-55);
+    int32_t ret = -1;
+    EXPECT_EQ(control.clearAllPinCache(&ret), kSOk);
+    EXPECT_EQ(ret, c.result);
+    EXPECT_EQ(errorNo(), c.result);
+    EXPECT_EQ(g_journal, (std::vector<std::string>{"k2 clearAllPinCache", "k1 clearAllPinCache", "k0 clearAllPinCache"}));
+    EXPECT_EQ(modules.live(), 0);
+    EXPECT_FALSE(takeErrorInfo().has_value());
+  }
+}
+
+TEST_F(ClearAllTest, FrameFailuresCountAsFailingVisitsAndAreLogged) {
+  addKey(u"KeyA_01", 0);
+  addKeyType(u"KeyB_02", {u"c:\\keys\\none.dll"});
+  addKey(u"KeyC_03", 1).remove("clearAllPinCache");
+  int32_t ret = 0;
+  EXPECT_EQ(control.clearAllPinCache(&ret), kSOk);
+  EXPECT_EQ(ret, -10000) << "02's failure is visited after 03's";
+  EXPECT_EQ(errorNo(), -10000);
+  EXPECT_EQ(g_journal, std::vector<std::string>{"k0 clearAllPinCache"});
+  EXPECT_EQ(logText(), record("vartok: clearAllPinCache enter", "begin") +
+                           record("vartok: _clearAllPinCache enter", "begin strType =03") +
+                           record("vartok: _clearAllPinCache enter", "begin strType =02") +
+                           record("vartok: _clearAllPinCache enter", "begin strType =01") +
+                           record("vartok: clearAllPinCache leave", "end errCode =-10000"));
+}
+
+TEST_F(ClearAllTest, NoTypeConfigured) {
+  setErrorNo(-55);
+  int32_t ret = -1;
+  EXPECT_EQ(control.clearAllPinCache(&ret), kSOk);
+  EXPECT_EQ(ret, 0);
+  EXPECT_EQ(errorNo(), 0);
+  EXPECT_EQ(logText(), record("vartok: clearAllPinCache enter", "begin") +
+                           record("vartok: clearAllPinCache leave", "end errCode =0"));
+}
+
+class ClearOneTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    addKey(u"KeyC_03", 0);
+  }
+};
+
+TEST_F(ClearOneTest, ClearsTheKeysCacheAndLogs) {
+  setErrorNo(-55);
+  int32_t ret = -1;
+  EXPECT_EQ(control.clearPinCache(In(u"03"), In(u"SN-7"), &ret), kSOk);
+  EXPECT_EQ(ret, 0);
+  EXPECT_EQ(errorNo(), 0);
+  EXPECT_EQ(g_journal, std::vector<std::string>{"k0 clearPinCache SN-7"});
+  EXPECT_FALSE(takeErrorInfo().has_value());
+  EXPECT_EQ(logText(), record("vartok: clearPinCache enter", "begin") +
+                           record("vartok: clearPinCach leave", "end ErrCode =0"));
+}
+
+struct ClearOneFailure {
+  const char* name;
+  std::u16string type;
+  std::u16string serial;
+  void (*arrange)(ClearOneTest&);
+  StatusCode code;
+  const char16_t* message;
+  bool called;
+};
+void PrintTo(const ClearOneFailure& c, std::ostream* os) { *os << c.name; }  // not its bytes
+
+class ClearOneFailureTest : public ClearOneTest, public ::testing::WithParamInterface<ClearOneFailure> {};
+
+TEST_P(ClearOneFailureTest, PublishesTheCode) {
+  const ClearOneFailure& c = GetParam();
+  if (c.arrange) c.arrange(*this);
+  int32_t ret = -1;
+  EXPECT_EQ(control.clearPinCache(In(c.type), In(c.serial), &ret), c.code);
+  EXPECT_EQ(ret, c.code);
+  EXPECT_EQ(errorNo(), c.code);
+  auto info = takeErrorInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->description, c.message);
+  EXPECT_EQ(g_journal.size(), c.called ? 1u : 0u);
+  EXPECT_EQ(modules.live(), 0);
+  EXPECT_EQ(logText(), record("vartok: clearPinCache enter", "begin") +
+                           record("vartok: clearPinCach leave", "end errCode =" + std::to_string(c.code)));
+}
+
+const ClearOneFailure kClearOneFailures[] = {
+    {"type_not_configured", u"09", u"SN", nullptr, -10002, u"Other error.", false},
+    {"module_not_loadable", u"04", u"SN", [](ClearOneTest& t) { t.addKeyType(u"KeyD_04", {u"c:\\keys\\none.dll"}); },
+     -10000, u"The system cannot find the file specified.", false},
+    {"export_missing", u"03", u"SN", [](ClearOneTest& t) { t.modules.add(DeviceTest::modulePath(0)).remove("clearPinCache"); },
+     -10001, u"Other error.", false},
+    {"module_code", u"03", u"SN", [](ClearOneTest&) { g_keys[0].clearPinCache = [](const char*) { return -221; }; },
+     -221, u"The UsbKey is locked.", true},
+    {"serial_of_128_bytes_is_refused_before_the_call", u"03", std::u16string(128, u's'), nullptr, -10003,
+     u"The parameter is error.", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, ClearOneFailureTest, ::testing::ValuesIn(kClearOneFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClearOneTest, ASerialOf127BytesFits) {
+  int32_t ret = -1;
+  EXPECT_EQ(control.clearPinCache(In(u"03"), In(std::u16string(127, u's')), &ret), kSOk);
+  EXPECT_EQ(g_journal, std::vector<std::string>{"k0 clearPinCache " + std::string(127, 's')});
+}
+
+TEST_F(ClearOneTest, APositiveModuleCodeIsReturnedAsItIs) {
+  g_keys[0].clearPinCache = [](const char*) { return 5; };
+  int32_t ret = -1;
+  EXPECT_EQ(control.clearPinCache(In(u"03"), In(u"SN"), &ret), 5);
+  EXPECT_EQ(ret, 5);
+  EXPECT_EQ(errorNo(), 5);
+}
+
+}  // namespace
+}  // namespace vt::test

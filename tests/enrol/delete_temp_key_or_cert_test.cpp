@@ -1,0 +1,144 @@
+// deleteTempKeyOrCert: the DN and serial number to the module, its result
+// back; success leaves errorNo as it was.
+#include <cstring>
+
+#include "core/error_no.h"
+#include "core/module_exports.h"
+#include "crypto_fixtures.h"
+#include "log_records.h"
+#include "platform/error_info.h"
+#include "support/control_fixture.h"
+
+namespace vt::test {
+namespace {
+
+struct DeleteModule {
+  static inline int ret = 0, result = 0;
+  static inline int calls = 0;
+  static inline std::string seenDn, seenSerial;
+  static inline int seenLength = -1, seenResult = -1;
+  static void reset() {
+    ret = 0;
+    result = 1;
+    calls = 0;
+    seenDn.clear();
+    seenSerial.clear();
+    seenLength = seenResult = -1;
+  }
+  static int VT_CDECL remove(const char* dn, int length, const char* serial, int* out) {
+    ++calls;
+    seenDn = dn;
+    seenLength = length;
+    seenSerial = serial;
+    seenResult = *out;
+    *out = result;
+    return ret;
+  }
+};
+
+class DeleteTempKeyOrCertTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    DeleteModule::reset();
+    addFakeType(u"KeyA_01", u"c:\\keys\\a.dll").set("deleteTempKeyOrCert", &DeleteModule::remove);
+  }
+  HResult call(std::u16string_view dn, std::u16string_view type, std::u16string_view serial, int32_t& result) {
+    result = 777;
+    return control.deleteTempKeyOrCert(In(dn), In(type), In(serial), &result);
+  }
+};
+
+TEST_F(DeleteTempKeyOrCertTest, PassesTheDnAndSerialAndReturnsTheResult) {
+  int32_t result = 0;
+  ASSERT_EQ(call(u"CN=Temp,O=Bank", u"01", u"SN-42", result), kSOk);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(DeleteModule::seenDn, "CN=Temp,O=Bank");
+  EXPECT_EQ(DeleteModule::seenLength, 14);
+  EXPECT_EQ(DeleteModule::seenSerial, "SN-42");
+  EXPECT_EQ(DeleteModule::seenResult, 0) << "the result variable starts at 0";
+  EXPECT_EQ(modules.live(), 0);
+  EXPECT_FALSE(takeErrorInfo().has_value());
+}
+
+TEST_F(DeleteTempKeyOrCertTest, SuccessLeavesAnEarlierCodeInErrorNo) {
+  Bstr dns = nullptr;
+  EXPECT_EQ(control.getAllCertDN(In(u"09"), In(u"SN"), &dns), -10002);
+  int32_t result = 0;
+  ASSERT_EQ(call(u"CN=Temp", u"01", u"SN", result), kSOk);
+  EXPECT_EQ(errorNo(), -10002);
+}
+
+TEST_F(DeleteTempKeyOrCertTest, EmptyDnAndTheLargestThatFit) {
+  int32_t result = 0;
+  ASSERT_EQ(call(u"", u"01", u"SN", result), kSOk);
+  EXPECT_EQ(DeleteModule::seenDn, "");
+  EXPECT_EQ(DeleteModule::seenLength, 0);
+  ASSERT_EQ(call(std::u16string(2599, u'd'), u"01", std::u16string(127, u's'), result), kSOk);
+  EXPECT_EQ(DeleteModule::seenLength, 2599);
+  EXPECT_EQ(DeleteModule::seenSerial, std::string(127, 's'));
+}
+
+TEST_F(DeleteTempKeyOrCertTest, TheLogHoldsEnterAndLeaveRecords) {
+  int32_t result = 0;
+  ASSERT_EQ(call(u"CN=Temp", u"01", u"SN", result), kSOk);
+  DeleteModule::ret = -405;
+  ASSERT_EQ(call(u"CN=Temp", u"01", u"SN", result), -405);
+  const std::vector<LogRecord> r = logRecords(logText());
+  if (r.empty()) GTEST_SKIP() << "this build's log drops its records";
+  const std::vector<LogRecord> expected = {
+      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert enter", "begin"},
+      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert leave", "end "},
+      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert enter", "begin"},
+      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert leave", "end errCode =-405"},
+  };
+  EXPECT_EQ(r, expected);
+}
+
+struct FailureCase {
+  const char* name;
+  std::u16string dn;
+  std::u16string type;
+  std::u16string serial;
+  void (*arrange)(DeleteTempKeyOrCertTest&, FakeModule&);
+  StatusCode code;
+  const char16_t* message;
+  int calls;
+};
+
+class DeleteTempKeyOrCertFailureTest : public DeleteTempKeyOrCertTest,
+                                       public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DeleteTempKeyOrCertFailureTest, PublishesTheCodeAndLeavesTheResultUnset) {
+  const FailureCase& c = GetParam();
+  if (c.arrange) c.arrange(*this, modules.add(u"c:\\keys\\a.dll"));
+  int32_t result = 0;
+  EXPECT_EQ(call(c.dn, c.type, c.serial, result), c.code);
+  EXPECT_EQ(result, 777);
+  EXPECT_EQ(errorNo(), c.code);
+  EXPECT_EQ(DeleteModule::calls, c.calls);
+  EXPECT_EQ(modules.live(), 0);
+  auto info = takeErrorInfo();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->description, c.message);
+}
+
+const FailureCase kFailures[] = {
+    {"not_configured", u"CN=T", u"09", u"SN", nullptr, -10002, u"Other error.", 0},
+    {"module_missing", u"CN=T", u"02", u"SN",
+     [](DeleteTempKeyOrCertTest& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
+     u"The system cannot find the file specified.", 0},
+    {"export_missing", u"CN=T", u"01", u"SN",
+     [](DeleteTempKeyOrCertTest&, FakeModule& m) { m.remove("deleteTempKeyOrCert"); }, -10001, u"Other error.", 0},
+    {"module_code", u"CN=T", u"01", u"SN", [](DeleteTempKeyOrCertTest&, FakeModule&) { DeleteModule::ret = -405; },
+     -405, u"The certificate does not exist.", 1},
+    {"serial_of_128_bytes", u"CN=T", u"01", std::u16string(128, u's'), nullptr, -10003, u"The parameter is error.",
+     0},
+    {"dn_of_2600_bytes", std::u16string(2600, u'd'), u"01", u"SN", nullptr, -10003, u"The parameter is error.", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frame, DeleteTempKeyOrCertFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt::test

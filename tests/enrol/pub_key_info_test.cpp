@@ -1,0 +1,142 @@
+// SelfDefPubKeyInfo: the public keys of up to three requests in the
+// control's own layout.
+#include <gtest/gtest.h>
+
+#include "crypto_fixtures.h"
+#include "enrol/pub_key_info.h"
+#include "support/fake_modules.h"
+
+namespace vt::test {
+namespace {
+
+Bytes ecItem(EVP_PKEY* key) {
+  const Bytes point = ecPoint(key);
+  Bytes item = {0x00, 0x20};
+  item.insert(item.end(), point.begin() + 1, point.begin() + 33);
+  item.insert(item.end(), {0x00, 0x20});
+  item.insert(item.end(), point.begin() + 33, point.end());
+  return item;
+}
+
+Bytes rsaItem(EVP_PKEY* key) {
+  const Bytes n = rsaModulus(key);
+  Bytes item = {static_cast<uint8_t>(n.size() >> 8), static_cast<uint8_t>(n.size())};
+  item.insert(item.end(), n.begin(), n.end());
+  item.insert(item.end(), {0x00, 0x03, 0x01, 0x00, 0x01});
+  return item;
+}
+
+Bytes join(std::initializer_list<Bytes> items) {
+  Bytes out;
+  for (const Bytes& i : items) {
+    if (!out.empty()) out.insert(out.end(), {'|', '|'});
+    out.insert(out.end(), i.begin(), i.end());
+  }
+  return out;
+}
+
+std::string bare(EVP_PKEY* key) { return base64Wrapped(requestDer(key), 64, "\r\n"); }
+std::string pemOf(EVP_PKEY* key) { return pem("CERTIFICATE REQUEST", requestDer(key)); }
+
+TEST(GetSelfDefPubKeyInfo, LayoutsOfOneToThreeRequests) {
+  EVP_PKEY* rsa = rsaKey(2048);
+  EVP_PKEY* ec = ecP256Key();
+  EVP_PKEY* rsa3 = rsaKeyWithExponent(2048, 3);
+  EVP_PKEY* rsa512 = rsaKey(512);
+  const Bytes rsa512Modulus = rsaModulus(rsa512);
+  Bytes rsa512AsEc = {0x00, 0x20};
+  rsa512AsEc.insert(rsa512AsEc.end(), rsa512Modulus.begin(), rsa512Modulus.begin() + 32);
+  rsa512AsEc.insert(rsa512AsEc.end(), {0x00, 0x20});
+  rsa512AsEc.insert(rsa512AsEc.end(), rsa512Modulus.begin() + 32, rsa512Modulus.end());
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t length;
+    Bytes info;
+  } cases[] = {
+      {"EC P-256", pemOf(ec), 68, ecItem(ec)},
+      {"RSA-2048", bare(rsa), 263, rsaItem(rsa)},
+      {"RSA-2048 with exponent 3 still says 65537", pemOf(rsa3), 263, rsaItem(rsa3)},
+      {"RSA-2048 || EC", pemOf(rsa) + "||" + bare(ec), 333, join({rsaItem(rsa), ecItem(ec)})},
+      {"three RSA-2048", bare(rsa) + "||" + pemOf(rsa) + "||" + base64Line(requestDer(rsa)), 793,
+       join({rsaItem(rsa), rsaItem(rsa), rsaItem(rsa)})},
+      // The fourth stays inside the third, where the control's own decoder
+      // stops at its "||".
+      {"four RSA-2048: the fourth is not read", bare(rsa) + "||" + bare(rsa) + "||" + bare(rsa) + "||" + bare(rsa),
+       793, join({rsaItem(rsa), rsaItem(rsa), rsaItem(rsa)})},
+      {"one RSA-4096", bare(rsaKey(4096)), 519, rsaItem(rsaKey(4096))},
+      {"a 512-bit RSA modulus is laid out as X and Y", bare(rsa512), 68, rsa512AsEc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeModuleLoader loader;
+    Bytes info;
+    ASSERT_TRUE(GetSelfDefPubKeyInfo(loader, widen(c.text), info));
+    EXPECT_EQ(info.size(), c.length);
+    EXPECT_EQ(hex(info), hex(c.info));
+  }
+}
+
+TEST(GetSelfDefPubKeyInfo, SeparatorsOfRsaThenEcAt263And264) {
+  FakeModuleLoader loader;
+  Bytes info;
+  ASSERT_TRUE(GetSelfDefPubKeyInfo(loader, widen(bare(rsaKey(2048)) + "||" + bare(ecP256Key())), info));
+  ASSERT_EQ(info.size(), 333u);
+  EXPECT_EQ(info[263], 0x7C);
+  EXPECT_EQ(info[264], 0x7C);
+  EXPECT_EQ(info[0], 0x01);
+  EXPECT_EQ(info[1], 0x00);
+  EXPECT_EQ(info[265], 0x00);
+  EXPECT_EQ(info[266], 0x20);
+}
+
+TEST(GetSelfDefPubKeyInfo, FailsForUnreadableEmptyOrOversizedRequests) {
+  const std::string rsa = bare(rsaKey(2048));
+  const std::string big = bare(rsaKey(4096));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"two RSA-4096 exceed 1,000 bytes", big + "||" + big},
+      {"RSA-4096 and two RSA-2048 exceed 1,000 bytes", big + "||" + rsa + "||" + rsa},
+      {"empty text", ""},
+      {"leading ||", "||" + rsa},
+      {"trailing ||", rsa + "||"},
+      {"empty third request", rsa + "||" + rsa + "||"},
+      {"not base64", "not a request"},
+      {"base64 of something else", base64Line(certificateDer(makeChain().root.get()))},
+      {"truncated request", rsa.substr(0, rsa.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeModuleLoader loader;
+    Bytes info = {1};
+    EXPECT_FALSE(GetSelfDefPubKeyInfo(loader, widen(c.text), info));
+    EXPECT_TRUE(info.empty());
+  }
+}
+
+TEST(BuildPubKeyItem, NothingIsWrittenPastTheSpaceLeft) {
+  FakeModuleLoader loader;
+  const std::u16string ec = widen(bare(ecP256Key()));
+  Bytes out = {9};
+  EXPECT_FALSE(BuildPubKeyItem(loader, ec, out, 67));
+  EXPECT_EQ(out, Bytes{9});
+  EXPECT_TRUE(BuildPubKeyItem(loader, ec, out, 68));
+  EXPECT_EQ(out.size(), 69u);
+}
+
+TEST(ReadRequestPubKey, TheKeyAndItsExponent) {
+  FakeModuleLoader loader;
+  Bytes key;
+  uint32_t exponent = 1;
+  ASSERT_TRUE(ReadRequestPubKey(loader, widen(bare(ecP256Key())), key, exponent));
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_EQ(exponent, 0u);
+  ASSERT_TRUE(ReadRequestPubKey(loader, widen(bare(rsaKeyWithExponent(2048, 3))), key, exponent));
+  EXPECT_EQ(key, rsaModulus(rsaKeyWithExponent(2048, 3)));
+  EXPECT_EQ(exponent, 65537u);
+}
+
+}  // namespace
+}  // namespace vt::test

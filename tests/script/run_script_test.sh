@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Script-test runner for the COM server under Wine.
+#   run_script_test.sh register ARCH DLL
+#       registers DLL with the regsvr32 of ARCH (win32 or win64); exit 0 when
+#       regsvr32 succeeded.
+#   run_script_test.sh run ARCH DLL MODULE_DIR WORK_ROOT TEST_FILE
+#       removes every key-type configuration from the registry view of ARCH,
+#       gives the test an empty folder WORK_ROOT/<test name>, builds one script
+#       from the generated settings, lib/prelude.<ext>, the test and
+#       lib/postlude.<ext>, runs it under the cscript of ARCH and passes only
+#       when the script quits with the expected code (100 unless the test says
+#       "vt-expect: N" in a comment).
+# A test file may also say "vt-lang: zh_CN.UTF-8" (the Wine locale, hence the
+# ANSI code page: en_US.UTF-8 gives 1252, zh_CN.UTF-8 gives 936).
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+. "$repo/scripts/env.sh"
+
+mode=$1 arch=$2 dll=$3
+case "$arch" in
+  win32) sysdir='C:\windows\syswow64' ;;
+  win64) sysdir='C:\windows\system32' ;;  # seen by a 64-bit process: the 64-bit programs
+  *) echo "unknown arch $arch" >&2; exit 2 ;;
+esac
+# Wine maps drive Z: to the Unix root.
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
+wine_run() { "$repo/scripts/wine-run.sh" "$arch" "$@"; }
+
+dll_w=$(winpath "$dll")
+
+if [ "$mode" = register ]; then
+  wine_run "$sysdir\\regsvr32.exe" /s "$dll_w"
+  rc=$?
+  [ $rc = 0 ] || echo "regsvr32 $dll_w failed with $rc"
+  exit $rc
+fi
+
+module_dir=$4 work_root=$5 test=$6
+name=$(basename "$test"); stem=${name%.*}; ext=${name##*.}
+work="$work_root/$(basename "$(dirname "$test")")_$stem"
+rm -rf "$work" && mkdir -p "$work"
+expect=$(sed -n 's/.*vt-expect: *\([0-9-]*\).*/\1/p' "$test" | head -1)
+expect=${expect:-100}
+lang=$(sed -n 's/.*vt-lang: *\([A-Za-z_.0-9-]*\).*/\1/p' "$test" | head -1)
+if [ -n "$lang" ]; then
+  export VT_WINE_LANG=$lang
+  [ -d "$VT_CACHE/locale/$lang" ] && export LOCPATH="$VT_CACHE/locale"
+fi
+
+# Each test starts without key types; it configures the ones it needs.
+wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\CertDllConfig' /f >/dev/null 2>&1
+
+mod_w=$(winpath "$module_dir/x"); mod_w=${mod_w%\\x}
+work_w=$(winpath "$work/x"); work_w=${work_w%\\x}
+script="$work/$stem.run.$ext"
+js() { printf '%s' "${1//\\/\\\\}"; }
+case "$ext" in
+  js)
+    {
+      printf 'var vt = { arch: "%s", dll: "%s", moduleDir: "%s", workDir: "%s", regsvr32: "%s", reg: "%s", cscript: "%s" };\r\n' \
+        "$arch" "$(js "$dll_w")" "$(js "$mod_w")" "$(js "$work_w")" "$(js "$sysdir\\regsvr32.exe")" \
+        "$(js "$sysdir\\reg.exe")" "$(js "$sysdir\\cscript.exe")"
+      cat "$here/lib/prelude.js"; printf '\r\n'; cat "$test"; printf '\r\n'; cat "$here/lib/postlude.js"
+    } >"$script" ;;
+  vbs)
+    {
+      printf 'Const VT_ARCH = "%s"\r\nConst VT_DLL = "%s"\r\nConst VT_MODULE_DIR = "%s"\r\nConst VT_WORK_DIR = "%s"\r\n' \
+        "$arch" "$dll_w" "$mod_w" "$work_w"
+      printf 'Const VT_REGSVR32 = "%s"\r\nConst VT_REG = "%s"\r\nConst VT_CSCRIPT = "%s"\r\n' \
+        "$sysdir\\regsvr32.exe" "$sysdir\\reg.exe" "$sysdir\\cscript.exe"
+      cat "$here/lib/prelude.vbs"; printf '\r\n'; cat "$test"; printf '\r\n'; cat "$here/lib/postlude.vbs"
+    } >"$script" ;;
+  *) echo "not a script test: $test" >&2; exit 2 ;;
+esac
+
+wine_run "$sysdir\\cscript.exe" //nologo "$(winpath "$script")"
+rc=$?
+if [ "$rc" != "$expect" ]; then
+  echo "$name ($arch): cscript exited with $rc, expected $expect (0 means the script died: a syntax error or an uncaught failure)"
+  exit 1
+fi
+exit 0
