@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_ca.h"
 #include "key_store.h"
 #include "sign_check.h"
 #include "softkey_os.h"
@@ -28,6 +29,9 @@ const char kUsage[] =
     "  verify REQUESTS RANDOM SIGN  check a GetPubKeySignValue answer: REQUESTS is a\n"
     "                               file of PKCS#10 texts joined by \"||\", RANDOM the\n"
     "                               number signed, SIGN the hex text or @FILE\n"
+    "  issue CA-DIR REQUEST OUT     the demo CA (made in CA-DIR on first use) issues a\n"
+    "                               certificate for the PKCS#10 text in file REQUEST;\n"
+    "                               OUT gets the base64 PKCS#7 holding it with its chain\n"
     "The store is DIR, else $VARTOK_SOFTKEY_STORE, else the per-user folder.\n";
 
 int fail(const std::string& what, int code) {
@@ -112,6 +116,16 @@ int main(int argc, char** argv) {
         if (c != code::kOk) return fail("cannot wipe " + id, c);
         std::cout << "wiped " << id << "\n";
       }
+      return 0;
+    }
+    if (cmd == "issue" && args.size() == 4) {
+      std::string request, pkcs7, error;
+      if (!readWhole(args[2], request)) return fail("cannot read " + args[2], 1);
+      if (!issueFromDemoCa(args[1], request, pkcs7, error)) return fail(error, 1);
+      std::ofstream out(args[3], std::ios::binary);
+      out << pkcs7;
+      if (!out.flush()) return fail("cannot write " + args[3], 1);
+      std::cout << "issued a certificate; PKCS#7 in " << args[3] << "\n";
       return 0;
     }
     if (cmd == "verify" && args.size() == 4) {
