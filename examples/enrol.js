@@ -33,7 +33,7 @@ function enrolRun(commandLine) { return new ActiveXObject("WScript.Shell").Run(c
 function enrol(o, p, log) {
   var tally = { passed: 0, failed: 0, skipped: 0 };
   var shown = function (v) {
-    var s = "" + v;
+    var s = ("" + v).replace(/[\r\n]+/g, " ");
     return s.length > 72 ? s.substring(0, 72) + "... (" + s.length + " characters)" : s;
   };
   // One step: fn returns a value to show, or throws; check (optional) says
