@@ -20,7 +20,7 @@ long textNeed(const Answer& a) { return a.need >= 0 ? a.need : static_cast<long>
 void putText(const Answer& a, char* out, long room) {
   if (!out || room <= 0) return;
   const long n = std::min<long>(static_cast<long>(a.output.size()), room);
-  std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));  // no output: data() may be null
   if (n < room) out[n] = '\0';
 }
 
