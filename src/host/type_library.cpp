@@ -71,7 +71,9 @@ HRESULT unregisterTypeLibrary(const std::wstring& modulePath, bool perUser) noex
     hr = unregister(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
     // A library that is not registered is already unregistered: this keeps
     // unregistration repeatable and lets DllInstall's undo run to its end.
-    if (hr == TYPE_E_REGISTRYACCESS) return S_OK;
+    // Wine answers E_INVALIDARG for it, Windows TYPE_E_REGISTRYACCESS; the
+    // arguments themselves come from the library and are always valid.
+    if (hr == TYPE_E_REGISTRYACCESS || hr == E_INVALIDARG) return S_OK;
     return hr;
   } catch (...) {
     return E_OUTOFMEMORY;

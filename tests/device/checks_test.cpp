@@ -86,8 +86,9 @@ TEST_P(CheckTest, EveryCheckTurnsTheOutcomeIntoItsResults) {
     EXPECT_EQ((control.*m.member)(In(type), &result), kSOk);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(errorNo(), m.errorNo);
-    if (row.outcome == Outcome::Yes || row.outcome == Outcome::No)
+    if (row.outcome == Outcome::Yes || row.outcome == Outcome::No) {
       EXPECT_EQ(g_journal, std::vector<std::string>{std::string("k0 ") + m.exportName});
+    }
     expectQuiet();
   }
 }

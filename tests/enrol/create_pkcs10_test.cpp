@@ -111,6 +111,10 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CreatePKCS10FailureTest : public CreatePKCS10Test, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -5,7 +5,7 @@
 #include "core/error_no.h"
 #include "core/module_exports.h"
 #include "crypto_fixtures.h"
-#include "log_records.h"
+#include "log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 
@@ -84,15 +84,10 @@ TEST_F(DeleteTempKeyOrCertTest, TheLogHoldsEnterAndLeaveRecords) {
   ASSERT_EQ(call(u"CN=Temp", u"01", u"SN", result), kSOk);
   DeleteModule::ret = -405;
   ASSERT_EQ(call(u"CN=Temp", u"01", u"SN", result), -405);
-  const std::vector<LogRecord> r = logRecords(logText());
-  if (r.empty()) GTEST_SKIP() << "this build's log drops its records";
-  const std::vector<LogRecord> expected = {
-      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert enter", "begin"},
-      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert leave", "end "},
-      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert enter", "begin"},
-      {"[05,14:03:09.042] ", "vartok: deleteTempKeyOrCert leave", "end errCode =-405"},
-  };
-  EXPECT_EQ(r, expected);
+  EXPECT_EQ(logText(), logRecord("vartok: deleteTempKeyOrCert enter", "begin") +
+                           logRecord("vartok: deleteTempKeyOrCert leave", "end ") +
+                           logRecord("vartok: deleteTempKeyOrCert enter", "begin") +
+                           logRecord("vartok: deleteTempKeyOrCert leave", "end errCode =-405"));
 }
 
 struct FailureCase {
@@ -105,6 +100,10 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTempKeyOrCertFailureTest : public DeleteTempKeyOrCertTest,
                                        public ::testing::WithParamInterface<FailureCase> {};
@@ -121,6 +120,8 @@ TEST_P(DeleteTempKeyOrCertFailureTest, PublishesTheCodeAndLeavesTheResultUnset) 
   auto info = takeErrorInfo();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->description, c.message);
+  EXPECT_EQ(logText(), logRecord("vartok: deleteTempKeyOrCert enter", "begin") +
+                           logRecord("vartok: deleteTempKeyOrCert leave", "end errCode =" + std::to_string(c.code)));
 }
 
 const FailureCase kFailures[] = {

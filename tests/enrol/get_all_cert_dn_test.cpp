@@ -6,7 +6,7 @@
 #include "core/error_no.h"
 #include "core/module_exports.h"
 #include "crypto_fixtures.h"
-#include "log_records.h"
+#include "log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 
@@ -57,8 +57,6 @@ class GetAllCertDNTest : public ControlTest {
     out = take(b);
     return hr;
   }
-  // The records of the log, or a skip while the log drops its records.
-  std::vector<LogRecord> records() { return logRecords(logText()); }
 };
 
 TEST_F(GetAllCertDNTest, SizeQueryThenTheCallAndTheTextBack) {
@@ -96,11 +94,8 @@ TEST_F(GetAllCertDNTest, TheTextUpToItsNulWhateverCountTheModuleGives) {
 TEST_F(GetAllCertDNTest, TheLogHoldsEnterAndLeaveRecords) {
   std::u16string dns;
   ASSERT_EQ(call(u"01", u"SN", dns), kSOk);
-  const std::vector<LogRecord> r = records();
-  if (r.empty()) GTEST_SKIP() << "this build's log drops its records";
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0], (LogRecord{"[05,14:03:09.042] ", "vartok: getAllCertDN enter", "begin"}));
-  EXPECT_EQ(r[1], (LogRecord{"[05,14:03:09.042] ", "vartok: getAllCertDN leave", "end pbDNs =CN=One,O=Bank|CN=Two,O=Bank"}));
+  EXPECT_EQ(logText(), logRecord("vartok: getAllCertDN enter", "begin") +
+                           logRecord("vartok: getAllCertDN leave", "end pbDNs =CN=One,O=Bank|CN=Two,O=Bank"));
 }
 
 struct FailureCase {
@@ -112,6 +107,10 @@ struct FailureCase {
   const char16_t* message;
   std::size_t calls;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class GetAllCertDNFailureTest : public GetAllCertDNTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -127,13 +126,8 @@ TEST_P(GetAllCertDNFailureTest, PublishesAndLogsTheCode) {
   auto info = takeErrorInfo();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->description, c.message);
-  const std::vector<LogRecord> r = records();
-  if (r.empty()) GTEST_SKIP() << "this build's log drops its records";
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0].tag, "vartok: getAllCertDN enter");
-  EXPECT_EQ(r[0].message, "begin");
-  EXPECT_EQ(r[1].tag, "vartok: getAllCertDN leave");
-  EXPECT_EQ(r[1].message, "end errCode =" + std::to_string(c.code));
+  EXPECT_EQ(logText(), logRecord("vartok: getAllCertDN enter", "begin") +
+                           logRecord("vartok: getAllCertDN leave", "end errCode =" + std::to_string(c.code)));
 }
 
 const FailureCase kFailures[] = {

@@ -180,3 +180,25 @@ TEST(DecodeRequestTextSystem, TheSystemsDecoderOrOursGivesTheRequestsDer) {
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+// Another PEM label than "CERTIFICATE REQUEST" tells the two decoders apart:
+// CryptStringToBinaryW takes any header, the control's own decoder only that
+// one. Where the system has the function, it must be the one used.
+TEST(DecodeRequestTextSystem, Crypt32IsUsedWhereTheSystemHasIt) {
+  std::unique_ptr<LoadedModule> crypt32 = systemModuleLoader().load(u"Crypt32.dll");
+  const bool haveCrypt32 = crypt32 && crypt32->symbol("CryptStringToBinaryW");
+  const Bytes der = requestDer(ecP256Key());
+  const std::u16string text = widen(pem("NEW CERTIFICATE REQUEST", der));
+  uint32_t capacity = 0;
+  DecodeRequestText(systemModuleLoader(), text, nullptr, capacity);
+  Bytes out(capacity, 0);
+  const bool decoded = capacity > 0 && DecodeRequestText(systemModuleLoader(), text, out.data(), capacity);
+  out.resize(decoded ? capacity : 0);
+  EXPECT_EQ(decoded && out == der, haveCrypt32) << (haveCrypt32 ? "Crypt32 present" : "Crypt32 absent");
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -113,6 +113,10 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 std::string goodInput() { return fixtures().signedText({fixtures().chain.root.get(), fixtures().chain.user.get()}); }
 

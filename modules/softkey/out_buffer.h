@@ -1,0 +1,53 @@
+// The module interface's buffer rules, as the software key keeps them.
+// The size variable says how many bytes the caller's buffer holds, the
+// terminating NUL of a text included. A null output pointer is a size
+// query: the size needed goes into the size variable and the answer is 0.
+// A buffer too small gets -1101 with the size needed (text: its length plus
+// the NUL); nothing is written into it. On success the size variable holds
+// the bytes written, a text's NUL not counted.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "softkey_status.h"
+
+namespace softkey {
+
+inline int putText(std::string_view text, char* out, int* size) {
+  if (!size) return code::kBadArgument;
+  const std::size_t need = text.size() + 1;
+  if (need > 0x7FFFFFFF) return code::kInternal;
+  if (!out) {
+    *size = static_cast<int>(need);
+    return code::kOk;
+  }
+  if (*size < 0) return code::kBadArgument;
+  if (static_cast<std::size_t>(*size) < need) {
+    *size = static_cast<int>(need);
+    return code::kBufferTooSmall;
+  }
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  *size = static_cast<int>(text.size());
+  return code::kOk;
+}
+
+inline int putBytes(const uint8_t* bytes, std::size_t n, unsigned char* out, int* size) {
+  if (!size) return code::kBadArgument;
+  if (n > 0x7FFFFFFF) return code::kInternal;
+  if (!out) {
+    *size = static_cast<int>(n);
+    return code::kOk;
+  }
+  if (*size < 0) return code::kBadArgument;
+  if (static_cast<std::size_t>(*size) < n) {
+    *size = static_cast<int>(n);
+    return code::kBufferTooSmall;
+  }
+  if (n) std::memcpy(out, bytes, n);
+  *size = static_cast<int>(n);
+  return code::kOk;
+}
+
+}  // namespace softkey

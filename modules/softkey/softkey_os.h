@@ -1,0 +1,29 @@
+// The few things the software key asks of the operating system. One file
+// per platform (softkey_os_posix.cpp, softkey_os_win.cpp), chosen in CMake.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace softkey::os {
+
+// The per-user store folder: %LOCALAPPDATA%\Vartok\softkey on Windows,
+// $XDG_DATA_HOME/vartok/softkey (or ~/.local/share/vartok/softkey) on Linux.
+std::filesystem::path defaultStoreRoot();
+
+// An environment variable as a path (wide on Windows) or as 8-bit text in
+// the ANSI code page, the same form the control hands the module its texts.
+std::optional<std::filesystem::path> environmentPath(const char* name);
+std::optional<std::string> environmentText(const char* name);
+
+// Writes `bytes` to a new file beside `target`, flushes it to disk and
+// renames it over `target` in one step, so that a reader sees either the
+// old file or the new one. False on any failure; `target` is then untouched.
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Keeps this module in the process once it has been loaded, so that the PIN
+// cache outlives the control's load-call-free of every member.
+void keepModuleLoaded();
+
+}  // namespace softkey::os

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The main job, end to end: sets the machine up, builds the x86 control,
+# registers it, configures a key type for the software key, plugs a key in
+# and runs the demo enrolment (examples/enrol.js) under the 32-bit script
+# host: media IDs, checks, initialisation with a PIN, CreatePKCS10, the
+# demo CA's PKCS#7, WritePKCS7, getAllCertDN, GetPubKeySignValue checked
+# with the request's public key, clearPinCache, Version.
+# Exit status 0 only when every step passed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+say() { printf '[enrol-demo] %s\n' "$*"; }
+
+bash "$here/setup.sh"
+. "$here/env.sh"
+say "building the x86 control (preset win32)"
+(cd "$root" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null)
+
+build="$root/build/win32"
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+dll=$(winpath "$build/bin/Vartok.dll")
+modules=$(winpath "$build/modules")
+work="$build/enrol-demo"; mkdir -p "$work"
+run32() { wine "$@"; }
+
+say "registering $dll"
+run32 'C:\windows\syswow64\regsvr32.exe' /s "$dll"
+say "configuring key type 07 for the software key"
+cfg='HKLM\SOFTWARE\Orvane\CertDllConfig\SoftK07'
+run32 'C:\windows\syswow64\reg.exe' add "$cfg" /v TEVHardCtrlPath /d "$modules\\VtSoftKey.dll" /f /reg:32 >/dev/null
+run32 'C:\windows\syswow64\reg.exe' add "$cfg" /v TEVSoftCtrlPath /d "$modules\\VtSoftKey.dll" /f /reg:32 >/dev/null
+run32 'C:\windows\syswow64\reg.exe' add "$cfg" /v TEVCtrlEdition /d "1.0" /f /reg:32 >/dev/null
+admin="$modules\\softkey-admin.exe"
+key=SK-DEMO
+run32 "$admin" wipe "$key" >/dev/null 2>&1 || true
+say "plugging in software key $key"
+run32 "$admin" plug "$key" | tr -d '\r'
+
+say "running examples/enrol.js under the 32-bit cscript"
+set +e
+LANG=en_US.UTF-8 run32 'C:\windows\syswow64\cscript.exe' //nologo "$(winpath "$root/examples/enrol.js")" \
+  07 246810 "$admin" "$(winpath "$work/ca")" "$(winpath "$work")" | tr -d '\r'
+rc=${PIPESTATUS[0]}
+set -e
+run32 "$admin" wipe "$key" >/dev/null 2>&1 || true
+if [ "$rc" -eq 0 ]; then say "enrolment completed"; else say "enrolment FAILED (exit $rc)"; fi
+exit "$rc"

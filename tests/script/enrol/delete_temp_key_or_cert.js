@@ -1,0 +1,48 @@
+// deleteTempKeyOrCert from script: the module's result back; success leaves
+// an earlier code in errorNo; failures with the table's texts.
+function hexOf(text) {
+  var h = "";
+  for (var i = 0; i < text.length; i++) {
+    var c = text.charCodeAt(i).toString(16).toUpperCase();
+    h += (c.length < 2 ? "0" : "") + c;
+  }
+  return h;
+}
+function lastCall(dll) {
+  var text = readText(dll + ".calls");
+  if (text === null) return null;
+  var lines = text.replace(/\r/g, "").split("\n");
+  return lines.length > 1 ? lines[lines.length - 2] : null;
+}
+
+function test() {
+  var dll = moduleCopy("fakekey", "k1");
+  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
+  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
+  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  var o = createVartok();
+
+  checkThrows(function () { o.getAllCertDN("99", "SN-1"); }, -10002, "Other error.", "an earlier failure");
+  writeText(dll + ".cfg", "deleteTempKeyOrCert result=3\n");
+  checkEqual(o.deleteTempKeyOrCert("CN=Temp,O=Bank", "01", "SN-1"), 3, "the module's result");
+  checkEqual(o.errorNo, -10002, "success leaves errorNo as it was");
+  checkEqual(lastCall(dll), "deleteTempKeyOrCert dn=" + hexOf("CN=Temp,O=Bank") + " dnlen=14 serial=" +
+             hexOf("SN-1") + " result=0", "what the module received");
+  o.deleteTempKeyOrCert("", "01", "SN-1");
+  checkEqual(lastCall(dll), "deleteTempKeyOrCert dn= dnlen=0 serial=" + hexOf("SN-1") + " result=0", "an empty DN");
+
+  var failures = [
+    // what, type, module answer, number, description
+    ["unconfigured type", "99", "", -10002, "Other error."],
+    ["module missing", "02", "", -10000, "The system cannot find the file specified."],
+    ["export missing", "03", "", -10001, "Other error."],
+    ["no such certificate", "01", "deleteTempKeyOrCert ret=-405 result=9\n", -405, "The certificate does not exist."],
+    ["locked key", "01", "deleteTempKeyOrCert ret=-221\n", -221, "The UsbKey is locked."]
+  ];
+  for (var i = 0; i < failures.length; i++) {
+    var f = failures[i];
+    writeText(dll + ".cfg", f[2]);
+    checkThrows(function () { o.deleteTempKeyOrCert("CN=Temp", f[1], "SN-1"); }, f[3], f[4], f[0]);
+    checkEqual(o.errorNo, f[3], f[0] + ": errorNo");
+  }
+}
