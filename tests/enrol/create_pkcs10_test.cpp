@@ -113,9 +113,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-// Printed by name: gtest would otherwise dump the struct's padding bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 class CreatePKCS10FailureTest : public CreatePKCS10Test, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CreatePKCS10FailureTest, PublishesTheCode) {

@@ -102,9 +102,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-// Printed by name: gtest would otherwise dump the struct's padding bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 class DeleteTempKeyOrCertFailureTest : public DeleteTempKeyOrCertTest,
                                        public ::testing::WithParamInterface<FailureCase> {};
 

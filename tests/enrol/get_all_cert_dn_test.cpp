@@ -109,9 +109,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-// Printed by name: gtest would otherwise dump the struct's padding bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 class GetAllCertDNFailureTest : public GetAllCertDNTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(GetAllCertDNFailureTest, PublishesAndLogsTheCode) {

@@ -115,9 +115,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-// Printed by name: gtest would otherwise dump the struct's padding bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
 std::string goodInput() { return fixtures().signedText({fixtures().chain.root.get(), fixtures().chain.user.get()}); }
 
 class WritePKCS7FailureTest : public WritePKCS7Test, public ::testing::WithParamInterface<FailureCase> {};
