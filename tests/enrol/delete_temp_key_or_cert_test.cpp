@@ -100,7 +100,6 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 // Printed by name: gtest would otherwise dump the struct's padding bytes.
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
