@@ -111,7 +111,6 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CreatePKCS10FailureTest : public CreatePKCS10Test, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -100,7 +100,6 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTempKeyOrCertFailureTest : public DeleteTempKeyOrCertTest,
                                        public ::testing::WithParamInterface<FailureCase> {};

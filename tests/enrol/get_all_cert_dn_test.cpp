@@ -107,7 +107,6 @@ struct FailureCase {
   const char16_t* message;
   std::size_t calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class GetAllCertDNFailureTest : public GetAllCertDNTest, public ::testing::WithParamInterface<FailureCase> {};
 

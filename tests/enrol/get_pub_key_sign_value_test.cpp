@@ -149,7 +149,6 @@ struct FailureCase {
   const char16_t* message;
   std::size_t calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class GetPubKeySignValueFailureTest : public GetPubKeySignValueTest,
                                       public ::testing::WithParamInterface<FailureCase> {};

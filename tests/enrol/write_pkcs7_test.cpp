@@ -113,7 +113,6 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 std::string goodInput() { return fixtures().signedText({fixtures().chain.root.get(), fixtures().chain.user.get()}); }
 
