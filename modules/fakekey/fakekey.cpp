@@ -154,7 +154,7 @@ VT_MODULE_EXPORT int VT_CDECL CreatePKCS10(const char* request, int requestLengt
   Answer a = fakekey::answerFor("CreatePKCS10", 0);
   if (!size || !out) return -1;
   const long n = std::min<long>(static_cast<long>(a.output.size()), *size);
-  std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(out, a.output.data(), static_cast<std::size_t>(n));
   *size = static_cast<int>(a.size >= 0 ? a.size : static_cast<long>(a.output.size()));
   return a.ret;
 }
