@@ -7,8 +7,13 @@
 // TYPE is the key type's code, PIN the PIN to initialise the key with,
 // ADMIN the path of softkey-admin.exe, CA-DIR the demo CA's folder, WORK-DIR
 // a folder for the texts passed around. REQUEST defaults to
-// "C=CN;O=Vartok Demo;CN=Demo User;KEY=RSA2048". Exits 0 when every step
-// passed, 1 otherwise. Wine's JScript is ES3: no JSON, no Array.indexOf.
+// "C=CN;O=Vartok Demo;CN=Demo User;KEY=RSA2048". Wine's JScript is ES3: no
+// JSON, no Array.indexOf.
+//
+// Exit status: 100 when every step passed, 1 when one failed, 2 for a usage
+// error. Success is 100 rather than 0 because cscript also exits 0 when a
+// script dies of an error (a syntax error, say): a caller must take exactly
+// 100, and the "summary:" line, as success.
 
 var E_NOTIMPL = -2147467263;
 
@@ -131,5 +136,5 @@ if (typeof VT_ENROL_LIBRARY == "undefined") {
     log("  [FAIL] cannot create Vartok.Vartok: " + e.number + " " + e.description);
   }
   enrolSummary(tally, log);
-  WScript.Quit(tally.failed === 0 && tally.passed > 0 ? 0 : 1);
+  WScript.Quit(tally.failed === 0 && tally.passed > 0 ? 100 : 1);
 }

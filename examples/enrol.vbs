@@ -1,5 +1,9 @@
 ' The VBScript twin of enrol.js: the same enrolment through the Vartok
 ' control, the same arguments and exit status.
+' Exit status: 100 when every step passed, 1 when one failed, 2 for a usage
+' error. Success is 100 rather than 0 because cscript also exits 0 when a
+' script dies of an error: a caller must take exactly 100, and the
+' "summary:" line, as success.
 '   cscript //nologo enrol.vbs TYPE PIN ADMIN CA-DIR WORK-DIR [REQUEST]
 Option Explicit
 Dim a, o, sh, fs, t, pin, admin, caDir, work, req, id, p10, p7, dns, sign, failed, passed, f
@@ -50,4 +54,4 @@ End If
 Report "clearPinCache", o.clearPinCache(t, id)
 Report "Version", o.Version
 WScript.Echo "summary: " & passed & " passed, " & failed & " failed"
-If failed = 0 Then WScript.Quit 0 Else WScript.Quit 1
+If failed = 0 And passed > 0 Then WScript.Quit 100 Else WScript.Quit 1

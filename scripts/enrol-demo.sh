@@ -5,7 +5,8 @@
 # host: media IDs, checks, initialisation with a PIN, CreatePKCS10, the
 # demo CA's PKCS#7, WritePKCS7, getAllCertDN, GetPubKeySignValue checked
 # with the request's public key, clearPinCache, Version.
-# Exit status 0 only when every step passed.
+# Exit status 0 only when enrol.js quit with 100 (every step passed) and
+# printed its summary line; 1 otherwise.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -37,11 +38,20 @@ say "plugging in software key $key"
 run32 "$admin" plug "$key" | tr -d '\r'
 
 say "running examples/enrol.js under the 32-bit cscript"
+# enrol.js quits with 100 when every step passed. cscript exits 0 when a
+# script dies of an error, so only exactly 100 together with the script's
+# own summary line (no failed step) counts as success.
+out="$work/enrol.out"
 set +e
 LANG=en_US.UTF-8 run32 'C:\windows\syswow64\cscript.exe' //nologo "$(winpath "$root/examples/enrol.js")" \
-  07 246810 "$admin" "$(winpath "$work/ca")" "$(winpath "$work")" | tr -d '\r'
+  07 246810 "$admin" "$(winpath "$work/ca")" "$(winpath "$work")" | tr -d '\r' | tee "$out"
 rc=${PIPESTATUS[0]}
 set -e
 run32 "$admin" wipe "$key" >/dev/null 2>&1 || true
-if [ "$rc" -eq 0 ]; then say "enrolment completed"; else say "enrolment FAILED (exit $rc)"; fi
-exit "$rc"
+if [ "$rc" -eq 100 ] && grep -Eq '^summary: [1-9][0-9]* passed, 0 failed' "$out"; then
+  say "enrolment completed"
+  exit 0
+fi
+if [ "$rc" -eq 100 ]; then say "enrolment FAILED (no summary line with every step passed)"
+else say "enrolment FAILED (enrol.js exited $rc, not 100)"; fi
+exit 1
