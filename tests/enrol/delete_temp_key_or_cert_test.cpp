@@ -100,6 +100,8 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTempKeyOrCertFailureTest : public DeleteTempKeyOrCertTest,
                                        public ::testing::WithParamInterface<FailureCase> {};

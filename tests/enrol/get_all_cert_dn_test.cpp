@@ -107,6 +107,8 @@ struct FailureCase {
   const char16_t* message;
   std::size_t calls;
 };
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class GetAllCertDNFailureTest : public GetAllCertDNTest, public ::testing::WithParamInterface<FailureCase> {};
 

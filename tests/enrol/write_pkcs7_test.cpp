@@ -113,6 +113,8 @@ struct FailureCase {
   const char16_t* message;
   int calls;
 };
+// Printed by name: gtest would otherwise dump the struct's padding bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 std::string goodInput() { return fixtures().signedText({fixtures().chain.root.get(), fixtures().chain.user.get()}); }
 
