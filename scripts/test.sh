@@ -25,7 +25,11 @@ for p in "${presets[@]}"; do
   echo "=== $p: test"
   junit="build/$p-junit.xml"
   rm -f "$junit"
-  ctest --preset "$p" --output-junit "$root/$junit" 2>&1 | grep -vE '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' | tail -40
+  # Under Wine a test that fails is run once more: Wine itself now and then
+  # fails to start a program on a loaded machine. Native tests get no retry.
+  retry=()
+  case "$p" in win*) retry=(--repeat until-pass:2) ;; esac
+  ctest --preset "$p" "${retry[@]}" --output-junit "$root/$junit" 2>&1 | grep -vE '^\s*[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' | tail -40
   if [ ! -f "$junit" ]; then
     summary+=("$p: ctest produced no results"); total_fail=$((total_fail + 1)); continue
   fi

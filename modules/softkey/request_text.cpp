@@ -33,8 +33,8 @@ const char* subjectField(const std::string& name) {
 
 }  // namespace
 
-int parseRequestText(std::string_view text, RequestSpec& spec) {
-  RequestSpec s;
+int parseRequestText(std::string_view text, RequestOrder& order) {
+  RequestOrder s;
   bool haveKey = false, haveFormat = false;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -69,15 +69,15 @@ int parseRequestText(std::string_view text, RequestSpec& spec) {
     }
   }
   if (s.subject.empty()) return code::kRequest;
-  spec = std::move(s);
+  order = std::move(s);
   return code::kOk;
 }
 
-int makeRequest(const RequestSpec& spec, EVP_PKEY* key, std::string& text, std::string& subjectDn) {
+int makeRequest(const RequestOrder& order, EVP_PKEY* key, std::string& text, std::string& subjectDn) {
   ReqPtr req(X509_REQ_new());
   if (!req || X509_REQ_set_version(req.get(), 0) != 1) return code::kRequest;
   X509_NAME* name = X509_REQ_get_subject_name(req.get());
-  for (const auto& [field, value] : spec.subject) {
+  for (const auto& [field, value] : order.subject) {
     // OpenSSL checks the UTF-8 and the lengths each attribute allows (C is two letters).
     if (X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(value.data()),
@@ -92,7 +92,7 @@ int makeRequest(const RequestSpec& spec, EVP_PKEY* key, std::string& text, std::
   unsigned char* p = der.data();
   if (i2d_X509_REQ(req.get(), &p) != n) return code::kRequest;
   const std::string body = toBase64Lines(der.data(), der.size());
-  text = spec.format == RequestFormat::Pem
+  text = order.format == RequestFormat::Pem
              ? "-----BEGIN CERTIFICATE REQUEST-----\n" + body + "-----END CERTIFICATE REQUEST-----\n"
              : body;
   subjectDn = dnText(name);

@@ -22,7 +22,7 @@ namespace softkey {
 
 enum class RequestFormat { Pem, Base64 };
 
-struct RequestSpec {
+struct RequestOrder {
   std::vector<std::pair<std::string, std::string>> subject;  // OpenSSL short names: C, ST, L, O, OU, CN, emailAddress
   KeyKind kind = KeyKind::Rsa2048;
   RequestFormat format = RequestFormat::Pem;
@@ -30,10 +30,10 @@ struct RequestSpec {
 
 // 0; -404 for a malformed text (unknown name, empty value, no subject, a
 // field given twice); -411 for a KEY or FORMAT this key cannot do.
-int parseRequestText(std::string_view text, RequestSpec& spec);
+int parseRequestText(std::string_view text, RequestOrder& order);
 
-// A PKCS#10 request for `spec`'s subject over `key`, signed with it
-// (SHA-256), as text in `spec`'s format; its subject as dnText. 0 or -404.
-int makeRequest(const RequestSpec& spec, EVP_PKEY* key, std::string& text, std::string& subjectDn);
+// A PKCS#10 request for `order`'s subject over `key`, signed with it
+// (SHA-256), as text in `order`'s format; its subject as dnText. 0 or -404.
+int makeRequest(const RequestOrder& order, EVP_PKEY* key, std::string& text, std::string& subjectDn);
 
 }  // namespace softkey

@@ -141,23 +141,23 @@ int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::str
 
 int SoftKey::createRequest(const std::string& mediaId, std::string_view requestText, std::size_t room,
                            std::string& text) {
-  RequestSpec spec;
-  int c = parseRequestText(requestText, spec);
+  RequestOrder order;
+  int c = parseRequestText(requestText, order);
   if (c != code::kOk) return c;
   std::vector<KeyObject> objects;
   if ((c = store_.readObjects(mediaId, objects)) != code::kOk) return c;
   TokenState state;
   Secret sealingKey;
   if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
-  PkeyPtr key = generateKeyPair(spec.kind);
+  PkeyPtr key = generateKeyPair(order.kind);
   if (!key) return code::kKeyGen;
   KeyObject o;
-  if ((c = makeRequest(spec, key.get(), text, o.requestSubject)) != code::kOk) return c;
+  if ((c = makeRequest(order, key.get(), text, o.requestSubject)) != code::kOk) return c;
   if (text.size() + 1 > room) return code::kBufferTooSmall;
   o.id = toHex(randomBytes(8));
   o.seq = 1;
   for (const KeyObject& other : objects) o.seq = std::max(o.seq, other.seq + 1);
-  o.kind = kindName(spec.kind);
+  o.kind = kindName(order.kind);
   o.publicKey = publicKeyDer(key.get());
   o.sealedPrivateKey = sealPrivateKey(key.get(), sealingKey, o.id);
   if (o.publicKey.empty() || o.sealedPrivateKey.empty()) return code::kKeyGen;

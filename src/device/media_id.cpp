@@ -11,6 +11,7 @@
 #include "core/member_edge.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
+#include "platform/error_info.h"
 #include "device/type_walk.h"
 #include "host/diagnostic_log.h"
 #include "platform/codepage.h"
@@ -100,6 +101,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
       // an allocation the caller will never free: a null BSTR, which is the
       // empty string.
       *bstrShellNum = nullptr;
+      clearErrorInfo();  // the script host must not pair -10009 with an older message
       return code;
     }
     putBstr(bstrShellNum, all);
@@ -142,6 +144,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
     });
     *longKeyCount = static_cast<int32_t>(total);
     env_.log.write("vartok: getAllMediaIDCounts leave", "end count = %x", static_cast<unsigned>(total));
+    if (code != status::kOk) clearErrorInfo();  // no older message goes with -10009
     return code;
   });
 }

@@ -14,6 +14,10 @@ using Guid = std::array<uint8_t, 16>;  // in the byte order of a Windows GUID in
 // be made (nothing is then set).
 bool setErrorInfo(const Guid& guid, const std::u16string* source, const std::u16string& description) noexcept;
 
+// Clears the thread's error information (SetErrorInfo with none), so that a
+// failure returned without error information is not read with an older one.
+void clearErrorInfo() noexcept;
+
 // The ProgID registered for a CLSID (ProgIDFromCLSID), if any.
 std::optional<std::u16string> progIdFromClsid(const Guid& clsid) noexcept;
 

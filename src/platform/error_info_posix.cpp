@@ -23,6 +23,8 @@ bool setErrorInfo(const Guid& guid, const std::u16string* source, const std::u16
   }
 }
 
+void clearErrorInfo() noexcept { t_errorInfo.reset(); }
+
 std::optional<std::u16string> progIdFromClsid(const Guid& clsid) noexcept {
   try {
     std::u16string value;

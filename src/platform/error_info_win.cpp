@@ -34,6 +34,8 @@ bool setErrorInfo(const Guid& guid, const std::u16string* source, const std::u16
   return true;
 }
 
+void clearErrorInfo() noexcept { SetErrorInfo(0, nullptr); }
+
 std::optional<std::u16string> progIdFromClsid(const Guid& clsid) noexcept {
   LPOLESTR progId = nullptr;
   const GUID g = toGuid(clsid);

@@ -187,11 +187,16 @@ TEST_P(AllMediaIdWalkTest, JoinsSkipsAndWithdraws) {
     addKey(c.types[i].first, static_cast<int>(i));
     g_keys[i].getMediaId = c.types[i].second;
   }
+  // An older member's message still on the thread must not travel with -10009.
+  setErrorInfo(Guid{}, nullptr, u"an older failure");
   std::u16string ids;
   EXPECT_EQ(getAllMediaID(ids), c.result);
   EXPECT_EQ(ids, c.ids);
   EXPECT_EQ(errorNo(), c.result);
-  EXPECT_FALSE(takeErrorInfo().has_value()) << "-10009 goes back as the HRESULT alone";
+  if (c.result != kSOk) {
+    EXPECT_FALSE(takeErrorInfo().has_value()) << "-10009 goes back as the HRESULT alone";
+  }
+  takeErrorInfo();
   std::vector<std::string> expected;
   for (int slot : c.visited) expected.push_back("k" + std::to_string(slot) + " GetMediaID 2600");
   EXPECT_EQ(g_journal, expected);
@@ -307,11 +312,15 @@ TEST_P(AllCountsTest, SumsOrWithdraws) {
     g_keys[i].getListNum = [count] { return count; };
   }
   setErrorNo(-4);
+  setErrorInfo(Guid{}, nullptr, u"an older failure");
   int32_t n = -99;
   EXPECT_EQ(control.getAllMediaIDCounts(&n), c.result);
   EXPECT_EQ(n, c.total);
   EXPECT_EQ(errorNo(), c.result);
-  EXPECT_FALSE(takeErrorInfo().has_value());
+  if (c.result != kSOk) {
+    EXPECT_FALSE(takeErrorInfo().has_value()) << "no older message goes with -10009";
+  }
+  takeErrorInfo();
   std::vector<std::string> expected;
   for (int slot : c.visited) expected.push_back("k" + std::to_string(slot) + " GetListNum");
   EXPECT_EQ(g_journal, expected);

@@ -28,11 +28,11 @@ TEST(RequestText, ReadsSubjectKeyAndFormat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    RequestSpec spec;
-    ASSERT_EQ(parseRequestText(c.text, spec), code::kOk);
-    EXPECT_EQ(spec.subject, c.subject);
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.format, c.format);
+    RequestOrder order;
+    ASSERT_EQ(parseRequestText(c.text, order), code::kOk);
+    EXPECT_EQ(order.subject, c.subject);
+    EXPECT_EQ(order.kind, c.kind);
+    EXPECT_EQ(order.format, c.format);
   }
 }
 
@@ -54,17 +54,17 @@ TEST(RequestText, RefusesMalformedAndUnsupportedTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    RequestSpec spec;
-    EXPECT_EQ(parseRequestText(c.text, spec), c.code);
+    RequestOrder order;
+    EXPECT_EQ(parseRequestText(c.text, order), c.code);
   }
 }
 
 TEST(RequestText, MakesASignedRequestInEitherFormat) {
-  RequestSpec spec;
-  ASSERT_EQ(parseRequestText("C=CN;O=Example Bank;CN=Alice|Li;FORMAT=BASE64;KEY=EC256", spec), code::kOk);
-  PkeyPtr key = generateKeyPair(spec.kind);
+  RequestOrder order;
+  ASSERT_EQ(parseRequestText("C=CN;O=Example Bank;CN=Alice|Li;FORMAT=BASE64;KEY=EC256", order), code::kOk);
+  PkeyPtr key = generateKeyPair(order.kind);
   std::string text, dn;
-  ASSERT_EQ(makeRequest(spec, key.get(), text, dn), code::kOk);
+  ASSERT_EQ(makeRequest(order, key.get(), text, dn), code::kOk);
   EXPECT_EQ(dn, "CN=Alice\\7CLi,O=Example Bank,C=CN");
   EXPECT_EQ(text.find("-----"), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
@@ -75,17 +75,17 @@ TEST(RequestText, MakesASignedRequestInEitherFormat) {
   ASSERT_TRUE(req);
   EXPECT_EQ(X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())), 1);
 
-  spec.format = RequestFormat::Pem;
-  ASSERT_EQ(makeRequest(spec, key.get(), text, dn), code::kOk);
+  order.format = RequestFormat::Pem;
+  ASSERT_EQ(makeRequest(order, key.get(), text, dn), code::kOk);
   EXPECT_EQ(text.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
 }
 
 TEST(RequestText, ACountryThatIsNotTwoLettersFailsTheRequest) {
-  RequestSpec spec;
-  ASSERT_EQ(parseRequestText("C=China;CN=a;KEY=EC256", spec), code::kOk);
-  PkeyPtr key = generateKeyPair(spec.kind);
+  RequestOrder order;
+  ASSERT_EQ(parseRequestText("C=China;CN=a;KEY=EC256", order), code::kOk);
+  PkeyPtr key = generateKeyPair(order.kind);
   std::string text, dn;
-  EXPECT_EQ(makeRequest(spec, key.get(), text, dn), code::kRequest);
+  EXPECT_EQ(makeRequest(order, key.get(), text, dn), code::kRequest);
 }
 
 }  // namespace

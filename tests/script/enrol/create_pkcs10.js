@@ -1,13 +1,5 @@
 // CreatePKCS10 from script: the request text back, the page's parameters
 // carried unchanged; the three frame failures raise the member's own texts.
-function hexOf(text) {
-  var h = "";
-  for (var i = 0; i < text.length; i++) {
-    var c = text.charCodeAt(i).toString(16).toUpperCase();
-    h += (c.length < 2 ? "0" : "") + c;
-  }
-  return h;
-}
 function lastCall(dll) {
   var text = readText(dll + ".calls");
   if (text === null) return null;

@@ -1,13 +1,5 @@
 // deleteTempKeyOrCert from script: the module's result back; success leaves
 // an earlier code in errorNo; failures with the table's texts.
-function hexOf(text) {
-  var h = "";
-  for (var i = 0; i < text.length; i++) {
-    var c = text.charCodeAt(i).toString(16).toUpperCase();
-    h += (c.length < 2 ? "0" : "") + c;
-  }
-  return h;
-}
 function lastCall(dll) {
   var text = readText(dll + ".calls");
   if (text === null) return null;

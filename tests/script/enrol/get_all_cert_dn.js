@@ -1,13 +1,5 @@
 // getAllCertDN from script: size query, then the call; the module's text
 // back; failures with the table's texts; no second call after a failed query.
-function hexOf(text) {
-  var h = "";
-  for (var i = 0; i < text.length; i++) {
-    var c = text.charCodeAt(i).toString(16).toUpperCase();
-    h += (c.length < 2 ? "0" : "") + c;
-  }
-  return h;
-}
 function callLines(dll) {
   var text = readText(dll + ".calls");
   if (text === null || text === "") return [];

@@ -19,23 +19,6 @@ fx.rsa2048Item = "0100A237202DB26AE0C46BA25C76D45C3D402F50741BCDE1CA96604B9E9468
 fx.ecItem = "0020A8C892DCBE39FDC7D1A9E53AE0F97721A21F75C6ED555D06C89A19D286352C9F00204C362F4426C5F80E7AFF55339D8D8EF1D08DB2936A51068D3B2CF96829ECBA07";
 // fixtures: end
 
-function hexOf(text) {
-  var h = "";
-  for (var i = 0; i < text.length; i++) {
-    var c = text.charCodeAt(i).toString(16).toUpperCase();
-    h += (c.length < 2 ? "0" : "") + c;
-  }
-  return h;
-}
-function callsOf(dll, name) {
-  var text = readText(dll + ".calls");
-  var found = [];
-  if (text === null) return found;
-  var lines = text.split("\n");
-  for (var i = 0; i < lines.length; i++)
-    if (lines[i].substr(0, name.length + 1) == name + " ") found[found.length] = lines[i].replace("\r", "");
-  return found;
-}
 function repeat(s, n) { var r = ""; for (var i = 0; i < n; i++) r += s; return r; }
 
 function test() {

@@ -77,3 +77,23 @@ function regRead(path) {
 function regExists(keyPath) {
   return runProgram(vt.reg + " query \"" + keyPath + "\"") == 0;
 }
+
+// fakekey records texts and bytes as upper-case hex (see modules/fakekey).
+function hexOf(text) {
+  var h = "";
+  for (var i = 0; i < text.length; i++) {
+    var c = text.charCodeAt(i).toString(16).toUpperCase();
+    h += (c.length < 2 ? "0" : "") + c;
+  }
+  return h;
+}
+// fakekey's recorded calls of the export `name`, without line ends.
+function callsOf(dll, name) {
+  var text = readText(dll + ".calls");
+  var found = [];
+  if (text === null) return found;
+  var lines = text.split("\n");
+  for (var i = 0; i < lines.length; i++)
+    if (lines[i].substr(0, name.length + 1) == name + " ") found[found.length] = lines[i].replace("\r", "");
+  return found;
+}
