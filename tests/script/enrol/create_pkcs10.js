@@ -1,17 +1,8 @@
 // CreatePKCS10 from script: the request text back, the page's parameters
 // carried unchanged; the three frame failures raise the member's own texts.
-function lastCall(dll) {
-  var text = readText(dll + ".calls");
-  if (text === null) return null;
-  var lines = text.replace(/\r/g, "").split("\n");
-  return lines.length > 1 ? lines[lines.length - 2] : null;
-}
-
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
-  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
-  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  setFrameKeyTypes(dll);
   var o = createVartok();
 
   writeText(dll + ".cfg", "CreatePKCS10 out=MIIBrequest\n");

@@ -1,17 +1,8 @@
 // deleteTempKeyOrCert from script: the module's result back; success leaves
 // an earlier code in errorNo; failures with the table's texts.
-function lastCall(dll) {
-  var text = readText(dll + ".calls");
-  if (text === null) return null;
-  var lines = text.replace(/\r/g, "").split("\n");
-  return lines.length > 1 ? lines[lines.length - 2] : null;
-}
-
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
-  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
-  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  setFrameKeyTypes(dll);
   var o = createVartok();
 
   checkThrows(function () { o.getAllCertDN("99", "SN-1"); }, -10002, "Other error.", "an earlier failure");

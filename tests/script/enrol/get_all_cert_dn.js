@@ -11,9 +11,7 @@ function repeat(s, n) { var r = ""; for (var i = 0; i < n; i++) r += s; return r
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
-  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
-  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  setFrameKeyTypes(dll);
   var o = createVartok();
 
   writeText(dll + ".cfg", "getAllCertDN out=CN=One,O=Bank|CN=Two,O=Bank\n");

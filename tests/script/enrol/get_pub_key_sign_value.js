@@ -23,9 +23,7 @@ function repeat(s, n) { var r = ""; for (var i = 0; i < n; i++) r += s; return r
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
-  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
-  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  setFrameKeyTypes(dll);
   var o = createVartok();
 
   // One record of 66 bytes (second byte 0x40): returned whole.

@@ -22,9 +22,7 @@ fx.ecItem = "0020A8C892DCBE39FDC7D1A9E53AE0F97721A21F75C6ED555D06C89A19D286352C9
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
-  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
-  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+  setFrameKeyTypes(dll);
   var o = createVartok();
 
   var installs = [

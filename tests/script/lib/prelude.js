@@ -97,3 +97,17 @@ function callsOf(dll, name) {
     if (lines[i].substr(0, name.length + 1) == name + " ") found[found.length] = lines[i].replace("\r", "");
   return found;
 }
+// fakekey's last recorded call, without its line end.
+function lastCall(dll) {
+  var text = readText(dll + ".calls");
+  if (text === null) return null;
+  var lines = text.replace(/\r/g, "").split("\n");
+  return lines.length > 1 ? lines[lines.length - 2] : null;
+}
+// Type 01 served by the fakekey copy `dll`, 02 by a module file that does not
+// exist (-10000), 03 by a module without the exports (-10001).
+function setFrameKeyTypes(dll) {
+  setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
+  setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
+  setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });
+}
