@@ -103,4 +103,16 @@ Bytes randomBytes(std::size_t n) {
   return b;
 }
 
+std::optional<Bytes> fromPemOrBase64(std::string_view text, std::string_view label) {
+  const std::string begin = "-----BEGIN " + std::string(label) + "-----";
+  const std::string end = "-----END " + std::string(label) + "-----";
+  const std::size_t b = text.find(begin);
+  if (b != std::string_view::npos) {
+    const std::size_t e = text.find(end, b);
+    if (e == std::string_view::npos) return std::nullopt;
+    text = text.substr(b + begin.size(), e - b - begin.size());
+  }
+  return fromBase64(text);
+}
+
 }  // namespace softkey

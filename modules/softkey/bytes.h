@@ -42,6 +42,9 @@ std::string toBase64Lines(const uint8_t* p, std::size_t n);
 // Base64 with any CR, LF, blanks or tabs between the characters; nullopt for
 // anything else or a wrong length or padding.
 std::optional<Bytes> fromBase64(std::string_view text);
+// The DER of a text that is bare base64, or PEM with the label given (e.g.
+// "CERTIFICATE"): the lines around the base64 are dropped.
+std::optional<Bytes> fromPemOrBase64(std::string_view text, std::string_view label);
 
 Bytes randomBytes(std::size_t n);  // RAND_bytes; throws std::runtime_error on failure
 

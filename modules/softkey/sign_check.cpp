@@ -23,14 +23,7 @@ std::vector<std::string_view> split(std::string_view text) {
 }
 
 ReqPtr readRequest(std::string_view text) {
-  constexpr std::string_view begin = "-----BEGIN CERTIFICATE REQUEST-----", end = "-----END CERTIFICATE REQUEST-----";
-  const std::size_t b = text.find(begin);
-  if (b != std::string_view::npos) {
-    const std::size_t e = text.find(end, b);
-    if (e == std::string_view::npos) return nullptr;
-    text = text.substr(b + begin.size(), e - b - begin.size());
-  }
-  const auto der = fromBase64(text);
+  const auto der = fromPemOrBase64(text, "CERTIFICATE REQUEST");
   if (!der) return nullptr;
   const unsigned char* p = der->data();
   return ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));

@@ -35,14 +35,7 @@ X509Ptr parseCertificate(const Bytes& der) {
 
 // A certificate text: bare base64, or PEM whose lines around the base64 are dropped.
 X509Ptr certificateFromText(std::string_view text) {
-  constexpr std::string_view begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
-  const std::size_t b = text.find(begin);
-  if (b != std::string_view::npos) {
-    const std::size_t e = text.find(end, b);
-    if (e == std::string_view::npos) return nullptr;
-    text = text.substr(b + begin.size(), e - b - begin.size());
-  }
-  const auto der = fromBase64(text);
+  const auto der = fromPemOrBase64(text, "CERTIFICATE");
   return der ? parseCertificate(*der) : nullptr;
 }
 

@@ -48,7 +48,9 @@ class FlowTest : public ModuleTest {
     if (c != code::kOk) return c;
     out.assign(static_cast<std::size_t>(size), 0);
     c = call(random, "SK1", info.data(), static_cast<int>(info.size()), out.data(), &size);
-    if (c == code::kOk) EXPECT_EQ(static_cast<std::size_t>(size), out.size());
+    if (c == code::kOk) {
+      EXPECT_EQ(static_cast<std::size_t>(size), out.size());
+    }
     return c;
   }
   static Bytes message(const unsigned char random[4], const Bytes& info) {
