@@ -4,6 +4,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
+#include "core/fixed_ansi.h"
 #include "core/hex_encode.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
@@ -25,12 +26,9 @@ HResult Control::GetIDValue(BstrIn bstrType, BstrIn bstrShellNum, Bstr* bstrID) 
       VtGetIDValueFn getIdValue = nullptr;
       code = module.openExport(env_, type, ModuleFile::Hard, "GetIDValue", getIdValue);
       if (code == status::kOk) {
-        char serial[128];
-        // A media ID that does not fit the 128-byte buffer is refused rather
-        // than handed on cut or unterminated.
-        if (!toAnsiFixed(mediaId, serial, sizeof serial))
-          code = status::kBadParameter;
-        else
+        char serial[kSerialBufferBytes];
+        code = toFixedAnsi(mediaId, serial, sizeof serial);
+        if (code == status::kOk)
           code = queryThenCall([&](uint8_t* out, int* size) { return getIdValue(serial, out, size); }, id);
       }
     }  // the module is freed here, before the status is published

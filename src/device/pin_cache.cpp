@@ -2,6 +2,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
+#include "core/fixed_ansi.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
@@ -58,13 +59,9 @@ HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet
       VtClearPinCacheFn clearOne = nullptr;
       code = module.openExport(env_, type, ModuleFile::Hard, "clearPinCache", clearOne);
       if (code == status::kOk) {
-        char serial8[128];
-        // A serial number over 127 bytes in the system code page does not
-        // fit the 128-byte buffer: refused, never handed on cut.
-        if (!toAnsiFixed(serial, serial8, sizeof serial8))
-          code = status::kBadParameter;
-        else
-          code = clearOne(serial8);
+        char serial8[kSerialBufferBytes];
+        code = toFixedAnsi(serial, serial8, sizeof serial8);
+        if (code == status::kOk) code = clearOne(serial8);
         if (code == status::kOk) env_.log.write("vartok: clearPinCach leave", "end ErrCode =%d", 0);
       }
     }  // the module is freed before the outcome is reported

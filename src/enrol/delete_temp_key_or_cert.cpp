@@ -5,6 +5,7 @@
 
 #include "core/control.h"
 #include "core/error_publication.h"
+#include "core/fixed_ansi.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
@@ -14,7 +15,6 @@
 namespace vt {
 
 namespace {
-constexpr std::size_t kSerialBuffer = 128;
 constexpr std::size_t kDnBuffer = 2600;
 }  // namespace
 
@@ -32,13 +32,11 @@ HResult Control::deleteTempKeyOrCert(BstrIn szDN, BstrIn szKeyType, BstrIn szKey
       VtDeleteTempKeyOrCertFn remove = nullptr;
       code = module.openExport(env_, type, ModuleFile::Hard, "deleteTempKeyOrCert", remove);
       if (code == status::kOk) {
-        char serial[kSerialBuffer];
+        char serial[kSerialBufferBytes];
         std::string dn(kDnBuffer, '\0');
-        // A serial number or DN that does not fit its fixed buffer is
-        // refused rather than handed on cut or unterminated.
-        if (!toAnsiFixed(keySerial, serial, sizeof serial) || !toAnsiFixed(dnText, dn.data(), dn.size()))
-          code = status::kBadParameter;
-        else
+        code = toFixedAnsi(keySerial, serial, sizeof serial);
+        if (code == status::kOk) code = toFixedAnsi(dnText, dn.data(), dn.size());
+        if (code == status::kOk)
           code = remove(dn.c_str(), static_cast<int>(strnlen(dn.c_str(), dn.size())), serial, &result);
       }
     }  // the module is freed here

@@ -7,6 +7,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
+#include "core/fixed_ansi.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
 #include "core/module_calls.h"
@@ -29,12 +30,9 @@ HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) no
       VtGetAllCertDNFn getAllCertDn = nullptr;
       code = module.openExport(env_, type, ModuleFile::Hard, "getAllCertDN", getAllCertDn);
       if (code == status::kOk) {
-        char serial[128];
-        // A serial number that does not fit the 128-byte buffer is refused
-        // rather than handed on cut or unterminated.
-        if (!toAnsiFixed(keySerial, serial, sizeof serial))
-          code = status::kBadParameter;
-        else
+        char serial[kSerialBufferBytes];
+        code = toFixedAnsi(keySerial, serial, sizeof serial);
+        if (code == status::kOk)
           code = queryThenCall(
               [&](uint8_t* out, int* size) { return getAllCertDn(serial, reinterpret_cast<char*>(out), size); }, dns);
       }

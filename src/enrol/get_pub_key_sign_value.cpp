@@ -5,6 +5,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
+#include "core/fixed_ansi.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
 #include "core/module_calls.h"
@@ -33,13 +34,11 @@ HResult Control::GetPubKeySignValue(BstrIn bstrType, uint32_t nRandom, BstrIn bs
         uint8_t random[4];
         PutBigEndian(nRandom, 4, random);
         std::vector<uint8_t> info;
-        char serial[128];
-        if (!GetSelfDefPubKeyInfo(env_.modules, requests, info)) {
-          code = status::kNoSignValue;  // the module is not called
-        } else if (!toAnsiFixed(keySerial, serial, sizeof serial)) {
-          // Refused rather than handed on cut or unterminated.
-          code = status::kBadParameter;
-        } else {
+        char serial[kSerialBufferBytes];
+        // Either failure means the module is not called.
+        code = GetSelfDefPubKeyInfo(env_.modules, requests, info) ? toFixedAnsi(keySerial, serial, sizeof serial)
+                                                                  : status::kNoSignValue;
+        if (code == status::kOk) {
           int calls = 0;
           StatusCode second = status::kOk;
           code = queryThenCall(
