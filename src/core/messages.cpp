@@ -9,6 +9,7 @@ struct Entry {
 };
 // Texts exactly as pages and support staff know them, misspellings included.
 constexpr Entry kTable[] = {
+    {-10006, u"The page is not allowed to use this control."},
     {-10003, u"The parameter is error."},
     {-10000, u"The system cannot find the file specified."},
     {-411, u"Funtion is not supported."},

@@ -25,6 +25,8 @@ constexpr StatusCode kBadParameter = -10003;
 constexpr StatusCode kModuleSizeInvalid = -10004;
 // The control could not allocate memory for the call.
 constexpr StatusCode kNoMemory = -10005;
+// The calling page's origin is not allowed by the origin policy.
+constexpr StatusCode kPageNotAllowed = -10006;
 constexpr StatusCode kTypeOneKey = -10009;
 constexpr StatusCode kCheckAnsweredNo = -1104;
 constexpr StatusCode kNoSignValue = -1201;

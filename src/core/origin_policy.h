@@ -1,0 +1,33 @@
+// The origin policy: which web origins may use the control. An administrator
+// sets it machine-wide, HKLM\SOFTWARE\Orvane\VartokPolicy, value
+// AllowedOrigins (REG_MULTI_SZ, one pattern per string); it is read at every
+// call so that a change takes effect at once.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/env.h"
+#include "core/status.h"
+
+namespace vt {
+
+// What applies when no policy is configured: the COM control answers every
+// page (existing installations keep working); the browser host none.
+enum class MissingPolicy { AllowAll, DenyAll };
+
+// The serialised origin of a URL or origin text, "scheme://host[:port]"
+// lower-cased, host in ASCII form, default port dropped; nullopt when it has
+// none that can match (opaque, user information, control characters, ...).
+std::optional<std::string> originOf(std::string_view urlOrOrigin);
+
+// status::kOk when a caller at `origin` (a URL or an origin, UTF-8) may use
+// the control; status::kPageNotAllowed otherwise, with one log record naming
+// the origin. Bad policy entries are logged once per call and never widen it.
+StatusCode checkOrigin(const Env& env, std::string_view origin, MissingPolicy whenMissing);
+
+// Whether the machine has a policy at all (for the host's message to
+// administrators).
+bool originPolicyConfigured(const Env& env);
+
+}  // namespace vt
