@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/env.h"
 #include "core/status.h"
@@ -25,6 +26,11 @@ std::optional<std::string> originOf(std::string_view urlOrOrigin);
 // the control; status::kPageNotAllowed otherwise, with one log record naming
 // the origin. Bad policy entries are logged once per call and never widen it.
 StatusCode checkOrigin(const Env& env, std::string_view origin, MissingPolicy whenMissing);
+
+// The same for a caller known by several addresses (a page's own and the
+// top-level window's): allowed only when every one is; an empty list is an
+// address that cannot be read. One log record names the first refused.
+StatusCode checkOrigins(const Env& env, const std::vector<std::string>& urls, MissingPolicy whenMissing);
 
 // Whether the machine has a policy at all (for the host's message to
 // administrators).
