@@ -112,4 +112,19 @@ StatusCode checkOrigins(const Env& env, const std::vector<std::string>& urls, Mi
 
 bool originPolicyConfigured(const Env& env) { return readPolicy(env.registry).present; }
 
+OriginPolicyView describeOriginPolicy(const Env& env) {
+  const Policy policy = readPolicy(env.registry);
+  OriginPolicyView view;
+  view.present = policy.present;
+  view.readStatus = policy.readStatus;
+  for (const std::u16string& entry : policy.entries) {
+    OriginPolicyView::Entry e;
+    const bool utf8 = utf16ToUtf8(entry, e.text);
+    if (!utf8) e.text.clear();
+    e.used = utf8 && parseOriginPattern(e.text).has_value();
+    view.entries.push_back(std::move(e));
+  }
+  return view;
+}
+
 }  // namespace vt

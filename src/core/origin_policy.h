@@ -36,4 +36,17 @@ StatusCode checkOrigins(const Env& env, const std::vector<std::string>& urls, Mi
 // administrators).
 bool originPolicyConfigured(const Env& env);
 
+// The policy as an administrator checks it: each entry, and whether it is
+// used or ignored as a bad entry.
+struct OriginPolicyView {
+  struct Entry {
+    std::string text;  // UTF-8; "" for an entry that is not UTF-16
+    bool used;
+  };
+  bool present = false;
+  long readStatus = 0;  // not 0: present but unreadable, allowing nothing
+  std::vector<Entry> entries;
+};
+OriginPolicyView describeOriginPolicy(const Env& env);
+
 }  // namespace vt
