@@ -2,12 +2,11 @@
 // getDevicePID, which does nothing.
 #include "device/media_id.h"
 
-#include <new>
 #include <vector>
 
 #include "core/control.h"
 #include "core/error_no.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
@@ -25,44 +24,40 @@ constexpr std::size_t kMediaIdBuffer = 2600;
 ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
   env.log.write("vartok: _getShellNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
   ShellNumAnswer answer;
-  KeyModule module;
-  VtGetMediaIDFn getMediaId = nullptr;
-  answer.code = module.openExport(env, typeCode, ModuleFile::Hard, "GetMediaID", getMediaId);
-  if (answer.code != status::kOk) return answer;
-  std::vector<char> buffer;
-  try {
+  std::string text;
+  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
+    std::vector<char> buffer;
     // 2,600 bytes with the length 2,600; one retry of exactly (length + 1)
-    // bytes when the module answers -1101 asking for more.
-    answer.code = callWithRetry(kMediaIdBuffer, static_cast<int>(kMediaIdBuffer),
-                                [&](char* out, int* size) { return getMediaId(out, size); }, buffer);
-  } catch (const std::bad_alloc&) {
-    // The size the module asked for cannot be had: this type fails alone, so
-    // that a walk over all types goes on.
-    answer.code = status::kNoMemory;
-  }
+    // bytes when the module answers -1101 asking for more. A size that
+    // cannot be had fails this type alone, so that a walk over all types
+    // goes on.
+    const StatusCode c = callWithRetryOrNoMemory(kMediaIdBuffer, static_cast<int>(kMediaIdBuffer),
+                                                 [&](char* out, int* size) { return getMediaId(out, size); }, buffer);
+    // Up to the first NUL and never past the buffer, whatever the module wrote.
+    if (c == status::kOk) text = textInBuffer(buffer);
+    return c;
+  });
   if (answer.code != status::kOk) return answer;
-  // Up to the first NUL and never past the buffer, whatever the module wrote.
-  const std::string_view text = textInBuffer(buffer);
   answer.mediaIds = fromThreadAnsi(text);
-  env.log.write("vartok: _getShellNum leave", "end psMediaID =%s", std::string(text).c_str());
+  env.log.write("vartok: _getShellNum leave", "end psMediaID =%s", text.c_str());
   return answer;
 }
 
 ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
   env.log.write("vartok: _getListNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
   ListNumAnswer answer;
-  KeyModule module;
-  VtGetListNumFn getListNum = nullptr;
-  answer.code = module.openExport(env, typeCode, ModuleFile::Hard, "GetListNum", getListNum);
+  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
+    answer.count = getListNum();
+    return status::kOk;
+  });
   if (answer.code != status::kOk) return answer;
-  answer.count = getListNum();
   env.log.write("vartok: _getListNum leave", "end nCount =%x", static_cast<unsigned>(answer.count));
   return answer;
 }
 
 HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     env_.log.write("vartok: getMediaID enter", "begin strType = %s", toThreadAnsi(type).c_str());
     const ShellNumAnswer answer = getShellNum(env_, type);
@@ -75,7 +70,7 @@ HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
 
 HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
     env_.log.write("vartok: getAllMediaID enter", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
@@ -111,7 +106,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
 
 HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     env_.log.write("vartok: getMediaIDCounts enter", "begin strType =%s", toThreadAnsi(type).c_str());
     const ListNumAnswer answer = getListNum(env_, type);
@@ -124,7 +119,7 @@ HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexce
 
 HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
     env_.log.write("vartok: getAllMediaIDCounts enter", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
@@ -151,7 +146,8 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
 
 HResult Control::getDevicePID(Bstr* pszPIDs) noexcept {
   if (!pszPIDs) return kEPointer;
-  return kSOk;  // nothing to report: no value, errorNo untouched, no module
+  // Nothing to report: no value, errorNo untouched, no module.
+  return memberEdge(env_, Report::None, []() -> HResult { return kSOk; });
 }
 
 }  // namespace vt

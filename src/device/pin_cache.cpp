@@ -2,8 +2,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/fixed_ansi.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
 #include "device/type_walk.h"
@@ -17,17 +16,15 @@ namespace {
 // _clearAllPinCache: the type's "clearAllPinCache". An enter record only.
 StatusCode clearTypePinCache(const Env& env, std::u16string_view typeCode) {
   env.log.write("vartok: _clearAllPinCache enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
-  KeyModule module;
-  VtClearAllPinCacheFn clearAll = nullptr;
-  const StatusCode code = module.openExport(env, typeCode, ModuleFile::Hard, "clearAllPinCache", clearAll);
-  return code != status::kOk ? code : clearAll();
+  return withExport<VtClearAllPinCacheFn>(env, typeCode, ModuleFile::Hard, "clearAllPinCache",
+                                          [](VtClearAllPinCacheFn clearAll) { return clearAll(); });
 }
 
 }  // namespace
 
 HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     env_.log.write("vartok: clearAllPinCache enter", "begin");
     StatusCode last = status::kOk;
     setErrorNo(last);
@@ -49,22 +46,16 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     env_.log.write("vartok: clearPinCache enter", "begin");
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string serial = bstrWhole(szKeySN);
-    StatusCode code;
-    {
-      KeyModule module;
-      VtClearPinCacheFn clearOne = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "clearPinCache", clearOne);
-      if (code == status::kOk) {
-        char serial8[kSerialBufferBytes];
-        code = toFixedAnsi(serial, serial8, sizeof serial8);
-        if (code == status::kOk) code = clearOne(serial8);
-        if (code == status::kOk) env_.log.write("vartok: clearPinCach leave", "end ErrCode =%d", 0);
-      }
-    }  // the module is freed before the outcome is reported
+    const StatusCode code = withSerialExport<VtClearPinCacheFn>(
+        env_, type, "clearPinCache", serial, [&](VtClearPinCacheFn clearOne, const char* serial8) {
+          const StatusCode c = clearOne(serial8);
+          if (c == status::kOk) env_.log.write("vartok: clearPinCach leave", "end ErrCode =%d", 0);
+          return c;
+        });
     *pulRet = code;
     setErrorNo(code);
     if (code == status::kOk) return kSOk;

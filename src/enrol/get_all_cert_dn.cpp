@@ -7,9 +7,8 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/fixed_ansi.h"
-#include "core/key_module.h"
 #include "core/member_edge.h"
+#include "core/module_call.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
 #include "host/diagnostic_log.h"
@@ -19,24 +18,14 @@ namespace vt {
 
 HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) noexcept {
   if (!pszDNs) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     env_.log.write("vartok: getAllCertDN enter", "begin");
-    const std::u16string type = bstrWhole(szKeyType);
-    const std::u16string keySerial = bstrWhole(szKeySN);
     std::vector<uint8_t> dns;
-    StatusCode code;
-    {
-      KeyModule module;
-      VtGetAllCertDNFn getAllCertDn = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "getAllCertDN", getAllCertDn);
-      if (code == status::kOk) {
-        char serial[kSerialBufferBytes];
-        code = toFixedAnsi(keySerial, serial, sizeof serial);
-        if (code == status::kOk)
-          code = queryThenCall(
+    const StatusCode code = withSerialExport<VtGetAllCertDNFn>(
+        env_, bstrWhole(szKeyType), "getAllCertDN", bstrWhole(szKeySN), [&](VtGetAllCertDNFn getAllCertDn, const char* serial) {
+          return queryThenCall(
               [&](uint8_t* out, int* size) { return getAllCertDn(serial, reinterpret_cast<char*>(out), size); }, dns);
-      }
-    }  // the module is freed here
+        });
     if (code != status::kOk) {
       env_.log.write("vartok: getAllCertDN leave", "end errCode =%d", code);
       return publishError(code);
