@@ -1,5 +1,6 @@
 // The key (getDeviceID) and the CSP (getCSPName) that hold a certificate DN,
 // asked of the type's softCtrlPath module. Twins: only getDeviceID logs.
+#include <optional>
 #include <vector>
 
 #include "core/control.h"
@@ -8,7 +9,7 @@
 #include "core/member_edge.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -23,7 +24,8 @@ struct DnLookup {
 HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) {
   if (!out) return kEPointer;
   return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
-    if (lookup.logs) env.log.write("vartok: getDeviceID enter", "begin ");
+    std::optional<LogScope> log;
+    if (lookup.logs) log.emplace(env.log, "vartok: getDeviceID enter", "vartok: getDeviceID leave", "begin ");
     const std::u16string type = bstrToNul(bstrType);
     // The DN is handed on whole, in no fixed buffer.
     const std::string dn = toThreadAnsi(bstrToNul(bstrDn));
@@ -37,8 +39,7 @@ HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, Bstr
           if (c == status::kOk) {
             const std::string_view text = textInBuffer(buffer);
             putBstr(out, fromThreadAnsi(text));
-            if (lookup.logs)
-              env.log.write("vartok: getDeviceID leave", "end  psDeviceSN = %s", std::string(text).c_str());
+            if (log) log->leave("end  psDeviceSN = %s", std::string(text).c_str());
           }
           return c;
         });

@@ -12,7 +12,7 @@
 #include "core/module_exports.h"
 #include "platform/error_info.h"
 #include "device/type_walk.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -22,7 +22,8 @@ constexpr std::size_t kMediaIdBuffer = 2600;
 }  // namespace
 
 ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
-  env.log.write("vartok: _getShellNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
+  LogScope log(env.log, "vartok: _getShellNum enter", "vartok: _getShellNum leave", "begin strType =%s",
+               toThreadAnsi(typeCode).c_str());
   ShellNumAnswer answer;
   std::string text;
   answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
@@ -39,19 +40,20 @@ ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
   });
   if (answer.code != status::kOk) return answer;
   answer.mediaIds = fromThreadAnsi(text);
-  env.log.write("vartok: _getShellNum leave", "end psMediaID =%s", text.c_str());
+  log.leave("end psMediaID =%s", text.c_str());
   return answer;
 }
 
 ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
-  env.log.write("vartok: _getListNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
+  LogScope log(env.log, "vartok: _getListNum enter", "vartok: _getListNum leave", "begin strType =%s",
+               toThreadAnsi(typeCode).c_str());
   ListNumAnswer answer;
   answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
     answer.count = getListNum();
     return status::kOk;
   });
   if (answer.code != status::kOk) return answer;
-  env.log.write("vartok: _getListNum leave", "end nCount =%x", static_cast<unsigned>(answer.count));
+  log.leave("end nCount =%x", static_cast<unsigned>(answer.count));
   return answer;
 }
 
@@ -59,11 +61,12 @@ HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    env_.log.write("vartok: getMediaID enter", "begin strType = %s", toThreadAnsi(type).c_str());
+    LogScope log(env_.log, "vartok: getMediaID enter", "vartok: getMediaID leave", "begin strType = %s",
+                 toThreadAnsi(type).c_str());
     const ShellNumAnswer answer = getShellNum(env_, type);
     setErrorNo(answer.code);
     putBstr(bstrShellNum, answer.mediaIds);  // empty unless the code is 0
-    env_.log.write("vartok: getMediaID leave", "end strShellNum = %s ", toThreadAnsi(answer.mediaIds).c_str());
+    log.leave("end strShellNum = %s ", toThreadAnsi(answer.mediaIds).c_str());
     return kSOk;
   });
 }
@@ -71,7 +74,7 @@ HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
 HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
   return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
-    env_.log.write("vartok: getAllMediaID enter", "begin");
+    LogScope log(env_.log, "vartok: getAllMediaID enter", "vartok: getAllMediaID leave", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
     std::u16string all;
@@ -90,7 +93,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
       return true;
     });
     if (!all.empty()) all.pop_back();
-    env_.log.write("vartok: getAllMediaID leave", "end strAllShellNum = %s", toThreadAnsi(all).c_str());
+    log.leave("end strAllShellNum = %s", toThreadAnsi(all).c_str());
     if (code != status::kOk) {
       // The failure goes back as the HRESULT, so the out value must not carry
       // an allocation the caller will never free: a null BSTR, which is the
@@ -108,11 +111,12 @@ HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexce
   if (!longKeyCount) return kEPointer;
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    env_.log.write("vartok: getMediaIDCounts enter", "begin strType =%s", toThreadAnsi(type).c_str());
+    LogScope log(env_.log, "vartok: getMediaIDCounts enter", "vartok: getMediaIDCounts leave", "begin strType =%s",
+                 toThreadAnsi(type).c_str());
     const ListNumAnswer answer = getListNum(env_, type);
     *longKeyCount = answer.count;
     setErrorNo(answer.code);
-    env_.log.write("vartok: getMediaIDCounts leave", "end longKeyCount =%x", static_cast<unsigned>(answer.count));
+    log.leave("end longKeyCount =%x", static_cast<unsigned>(answer.count));
     return kSOk;
   });
 }
@@ -120,7 +124,7 @@ HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexce
 HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
   return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
-    env_.log.write("vartok: getAllMediaIDCounts enter", "begin");
+    LogScope log(env_.log, "vartok: getAllMediaIDCounts enter", "vartok: getAllMediaIDCounts leave", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
     // Summed with 32-bit wrap-around: the counts are the modules' own words,
@@ -138,7 +142,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
       return true;
     });
     *longKeyCount = static_cast<int32_t>(total);
-    env_.log.write("vartok: getAllMediaIDCounts leave", "end count = %x", static_cast<unsigned>(total));
+    log.leave("end count = %x", static_cast<unsigned>(total));
     if (code != status::kOk) clearErrorInfo();  // no older message goes with -10009
     return code;
   });

@@ -6,7 +6,7 @@
 #include "core/member_edge.h"
 #include "core/module_exports.h"
 #include "device/type_walk.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -25,7 +25,7 @@ StatusCode clearTypePinCache(const Env& env, std::u16string_view typeCode) {
 HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
-    env_.log.write("vartok: clearAllPinCache enter", "begin");
+    LogScope log(env_.log, "vartok: clearAllPinCache enter", "vartok: clearAllPinCache leave", "begin");
     StatusCode last = status::kOk;
     setErrorNo(last);
     // Every type is visited, failures or not; the code that stays is the
@@ -38,7 +38,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
       }
       return true;
     });
-    env_.log.write("vartok: clearAllPinCache leave", "end errCode =%d", static_cast<int>(last));
+    log.leave("end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
   });
@@ -47,19 +47,21 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
   return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
-    env_.log.write("vartok: clearPinCache enter", "begin");
+    // The leave record's tag is "clearPinCach", as support staff know it.
+    LogScope log(env_.log, "vartok: clearPinCache enter", "vartok: clearPinCach leave", "begin");
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string serial = bstrWhole(szKeySN);
     const StatusCode code = withSerialExport<VtClearPinCacheFn>(
         env_, type, "clearPinCache", serial, [&](VtClearPinCacheFn clearOne, const char* serial8) {
-          const StatusCode c = clearOne(serial8);
-          if (c == status::kOk) env_.log.write("vartok: clearPinCach leave", "end ErrCode =%d", 0);
-          return c;
+          return clearOne(serial8);
         });
     *pulRet = code;
     setErrorNo(code);
-    if (code == status::kOk) return kSOk;
-    env_.log.write("vartok: clearPinCach leave", "end errCode =%d", static_cast<int>(code));
+    if (code == status::kOk) {
+      log.leave("end ErrCode =%d", 0);
+      return kSOk;
+    }
+    log.leave("end errCode =%d", static_cast<int>(code));
     return publishError(code);
   });
 }

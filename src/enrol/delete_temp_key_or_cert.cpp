@@ -7,7 +7,7 @@
 #include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -15,7 +15,7 @@ namespace vt {
 HResult Control::deleteTempKeyOrCert(BstrIn szDN, BstrIn szKeyType, BstrIn szKeySN, int32_t* pResult) noexcept {
   if (!pResult) return kEPointer;
   return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
-    env_.log.write("vartok: deleteTempKeyOrCert enter", "begin");
+    LogScope log(env_.log, "vartok: deleteTempKeyOrCert enter", "vartok: deleteTempKeyOrCert leave", "begin");
     const std::u16string dnText = bstrWhole(szDN);
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string keySerial = bstrWhole(szKeySN);
@@ -28,11 +28,11 @@ HResult Control::deleteTempKeyOrCert(BstrIn szDN, BstrIn szKeyType, BstrIn szKey
           return remove(dn.c_str(), static_cast<int>(dn.length()), serial, &result);
         });
     if (code != status::kOk) {
-      env_.log.write("vartok: deleteTempKeyOrCert leave", "end errCode =%d", code);
+      log.leave("end errCode =%d", code);
       return publishError(code);
     }
     *pResult = result;
-    env_.log.write("vartok: deleteTempKeyOrCert leave", "end ");
+    log.leave("end ");
     return kSOk;
   });
 }

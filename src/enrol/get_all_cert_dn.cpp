@@ -11,7 +11,7 @@
 #include "core/module_call.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -19,7 +19,7 @@ namespace vt {
 HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) noexcept {
   if (!pszDNs) return kEPointer;
   return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
-    env_.log.write("vartok: getAllCertDN enter", "begin");
+    LogScope log(env_.log, "vartok: getAllCertDN enter", "vartok: getAllCertDN leave", "begin");
     std::vector<uint8_t> dns;
     const StatusCode code = withSerialExport<VtGetAllCertDNFn>(
         env_, bstrWhole(szKeyType), "getAllCertDN", bstrWhole(szKeySN), [&](VtGetAllCertDNFn getAllCertDn, const char* serial) {
@@ -27,7 +27,7 @@ HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) no
               [&](uint8_t* out, int* size) { return getAllCertDn(serial, reinterpret_cast<char*>(out), size); }, dns);
         });
     if (code != status::kOk) {
-      env_.log.write("vartok: getAllCertDN leave", "end errCode =%d", code);
+      log.leave("end errCode =%d", code);
       return publishError(code);
     }
     // The text up to its NUL (never past the bytes the module reported): the
@@ -35,7 +35,7 @@ HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) no
     const std::string text(reinterpret_cast<const char*>(dns.data()),
                            strnlen(reinterpret_cast<const char*>(dns.data()), dns.size()));
     putBstr(pszDNs, fromThreadAnsi(text));
-    env_.log.write("vartok: getAllCertDN leave", "end pbDNs =%s", text.c_str());
+    log.leave("end pbDNs =%s", text.c_str());
     setErrorNo(status::kOk);
     return kSOk;
   });
