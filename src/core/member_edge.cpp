@@ -1,14 +1,17 @@
 #include "core/member_edge.h"
 
+#include <vector>
+
+#include "core/caller.h"
 #include "core/origin_policy.h"
 #include "core/utf8_text.h"
 
 namespace vt {
 
-StatusCode Control::admitCaller() const {
-  if (!caller_) return status::kOk;
+StatusCode admitCaller(const Env& env) {
+  if (!env.caller) return status::kOk;
   std::vector<std::u16string> urls;
-  const Caller::Kind kind = caller_->page(urls);
+  const Caller::Kind kind = env.caller->page(urls);
   if (kind == Caller::Kind::Local) return status::kOk;
   std::vector<std::string> texts;
   if (kind == Caller::Kind::Page) {
@@ -19,7 +22,7 @@ StatusCode Control::admitCaller() const {
       texts.push_back(std::move(utf8));
     }
   }
-  return checkOrigins(env_, texts, MissingPolicy::AllowAll);
+  return checkOrigins(env, texts, MissingPolicy::AllowAll);
 }
 
 void putBstr(Bstr* out, std::u16string_view text) {

@@ -5,7 +5,7 @@
 
 #include "core/origin.h"
 #include "core/utf8_text.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/registry.h"
 
 namespace vt {
