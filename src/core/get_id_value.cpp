@@ -5,7 +5,7 @@
 #include "core/error_no.h"
 #include "core/error_publication.h"
 #include "core/fixed_ansi.h"
-#include "core/hex_encode.h"
+#include "codec/hex.h"
 #include "core/key_module.h"
 #include "core/member_edge.h"
 #include "core/module_calls.h"

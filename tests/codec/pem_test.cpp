@@ -1,8 +1,9 @@
 // The control's own request text handling: PEM stripping and its decoder.
 #include <gtest/gtest.h>
 
-#include "crypto_fixtures.h"
-#include "enrol/request_pem.h"
+#include "enrol/crypto_fixtures.h"
+#include "codec/base64.h"
+#include "codec/pem.h"
 
 namespace vt::test {
 namespace {

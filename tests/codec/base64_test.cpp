@@ -1,8 +1,8 @@
 // Line wrapping and OpenSSL base64 of certificates and PKCS#7 text.
 #include <gtest/gtest.h>
 
-#include "crypto_fixtures.h"
-#include "enrol/base64_lines.h"
+#include "enrol/crypto_fixtures.h"
+#include "codec/base64.h"
 
 namespace vt::test {
 namespace {
