@@ -41,6 +41,7 @@ class Secret {
   // is freed. Throws std::bad_alloc (also for n past maxSize()).
   void reserve(std::size_t n) {
     if (n > maxSize()) throw std::bad_alloc();
+    if (n < size_) n = size_;  // never below what it holds
     if (p_ && n < cap_) return;
     const std::size_t cap = n + 1 < kMinUnits ? kMinUnits : n + 1;
     Char* p = new Char[cap]();
