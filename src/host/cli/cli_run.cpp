@@ -52,14 +52,25 @@ void usage(std::ostream& out) {
   }
 }
 
-// The file's bytes, straight into a secret: a file may hold a PIN.
+// The file's bytes, straight into a secret: a file may hold a PIN. The
+// stream reads through a buffer of ours on the stack, wiped after, rather
+// than one of its own on the heap that would be freed holding the PIN.
 bool readText(const std::string& path, SecretText& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  char buffer[4096];
+  char chunk[512];
+  bool ok = false;
+  {
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(buffer, sizeof buffer);
+    in.open(path, std::ios::binary);
+    if (in) {
+      while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+      ok = !in.bad();
+    }
+  }
   OPENSSL_cleanse(chunk, sizeof chunk);
-  return !in.bad();
+  OPENSSL_cleanse(buffer, sizeof buffer);
+  return ok;
 }
 
 }  // namespace
