@@ -64,7 +64,8 @@ VT_BENCH_EXPORT int VT_CDECL GetPubKeySignValue(const unsigned char*, const char
   return answer(gSign, sizeof gSign, out, size);
 }
 VT_BENCH_EXPORT int VT_CDECL getAllCertDN(const char*, char* out, int* size) {
-  return answer("CN=Bench User,O=Vartok||CN=Bench Two,O=Vartok", 47, out, size);
+  static const char dns[] = "CN=Bench User,O=Vartok||CN=Bench Two,O=Vartok";
+  return answer(dns, sizeof dns, out, size);  // the text and its NUL
 }
 VT_BENCH_EXPORT int VT_CDECL GetMediaID(char* out, int* size) { return text("BENCH-0001", out, size); }
 VT_BENCH_EXPORT int VT_CDECL GetListNum() { return 1; }

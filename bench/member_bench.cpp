@@ -1,7 +1,9 @@
 // Each member through the control beside its floor (floor.h), in one run:
 // Google Benchmark times them; `--instructions NAME CALLS` runs one case
 // CALLS times between callgrind's start and stop marks, for instruction
-// counts that hold on a noisy machine.
+// counts that hold on a noisy machine; `--memory NAME CALLS` makes CALLS
+// calls of one control case and prints the peak resident size after the
+// first thousand and after the last (valgrind memcheck runs it for leaks).
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -17,87 +19,11 @@
 
 #include "bench_world.h"
 #include "core/module_exports.h"
-#include "crypto_fixtures.h"
-#include "floor.h"
+#include "bench_texts.h"
+#include "floor_calls.h"
 
 namespace vt::bench {
 namespace {
-
-std::u16string widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-// Texts made once with OpenSSL: requests, and a chain as PKCS#7.
-struct Texts {
-  std::u16string rsaRequests[3];
-  std::u16string ecRequest;
-  std::u16string chain3;  // root, intermediate, user
-  std::vector<std::u16string> chainBySize;  // user certificates growing
-  std::vector<int> chainBytes;
-};
-
-// Fixtures are made once and kept in VT_BENCH_FIXTURES when it names a
-// folder, so that the runs under callgrind do not make RSA keys again.
-bool loadFixture(const char* name, std::u16string& text) {
-  const char* dir = std::getenv("VT_BENCH_FIXTURES");
-  if (!dir) return false;
-  std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
-  if (!in) return false;
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  text = widen(s);
-  return !s.empty();
-}
-
-void saveFixture(const char* name, const std::u16string& text) {
-  const char* dir = std::getenv("VT_BENCH_FIXTURES");
-  if (!dir) return;
-  std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
-  for (char16_t c : text) out.put(static_cast<char>(c));
-}
-
-const char* const kFixtureNames[] = {"rsa0", "rsa1", "rsa2", "ec", "chain3", "size0", "size1", "size2", "size3"};
-
-const Texts& texts() {
-  static const Texts t = [] {
-    Texts t;
-    t.chainBySize.resize(4);
-    std::u16string* slots[] = {&t.rsaRequests[0], &t.rsaRequests[1], &t.rsaRequests[2], &t.ecRequest, &t.chain3,
-                               &t.chainBySize[0], &t.chainBySize[1], &t.chainBySize[2], &t.chainBySize[3]};
-    bool loaded = true;
-    for (int i = 0; i < 9; ++i) loaded = loadFixture(kFixtureNames[i], *slots[i]) && loaded;
-    if (loaded) {
-      for (const auto& c : t.chainBySize) t.chainBytes.push_back(static_cast<int>(c.size()));
-      return t;
-    }
-    t.chainBySize.clear();
-    for (int i = 0; i < 3; ++i) t.rsaRequests[i] = widen(test::base64Wrapped(test::requestDer(test::rsaKey(2048)), 64, "\r\n"));
-    t.ecRequest = widen(test::pem("CERTIFICATE REQUEST", test::requestDer(test::ecP256Key())));
-    EVP_PKEY* k = test::rsaKey(2048);
-    X509Ptr root = test::makeCertificate("CN=Bench Root", k, "CN=Bench Root", k, 1);
-    X509Ptr mid = test::makeCertificate("CN=Bench CA", k, "CN=Bench Root", k, 2);
-    X509Ptr user = test::makeCertificate("CN=Bench User", k, "CN=Bench CA", k, 3);
-    t.chain3 = widen(test::base64Line(test::pkcs7Der(NID_pkcs7_signed, {root.get(), mid.get(), user.get()})));
-    for (std::size_t comment : {0u, 4096u, 16384u, 60000u}) {
-      X509Ptr big = test::makeLargeUserCertificate(comment);
-      const test::Bytes p7 = test::pkcs7Der(NID_pkcs7_signed, {root.get(), big.get()});
-      t.chainBySize.push_back(widen(test::base64Wrapped(p7, 64, "\r\n")));
-      t.chainBytes.push_back(static_cast<int>(t.chainBySize.back().size()));
-    }
-    std::u16string* made[] = {&t.rsaRequests[0], &t.rsaRequests[1], &t.rsaRequests[2], &t.ecRequest, &t.chain3,
-                              &t.chainBySize[0], &t.chainBySize[1], &t.chainBySize[2], &t.chainBySize[3]};
-    for (int i = 0; i < 9; ++i) saveFixture(kFixtureNames[i], *made[i]);
-    return t;
-  }();
-  return t;
-}
-
-std::u16string joined(int rsa, bool ec) {
-  std::u16string s;
-  for (int i = 0; i < rsa; ++i) s += (s.empty() ? u"" : u"||") + texts().rsaRequests[i];
-  if (ec) s += (s.empty() ? u"" : u"||") + texts().ecRequest;
-  return s;
-}
-
-constexpr const char16_t* kType = u"00";
-constexpr const char16_t* kSerial = u"BENCH-0001";
 
 struct Case {
   std::string name;
@@ -115,12 +41,6 @@ void freeOut(Bstr b) {
   if (b) freeBstr(b);
 }
 
-// The floor of a walk over all types: one listing, then each type's module.
-template <class Fn, class Call>
-void floorWalk(BenchWorld& w, Floor& f, const char* name, Call c) {
-  for (const std::u16string& path : f.listModules()) keep(f.call<Fn>(path, name, c));
-}
-
 std::vector<Case> cases() {
   std::vector<Case> all;
   auto add = [&](std::string name, int types, std::function<void(BenchWorld&)> c,
@@ -133,15 +53,7 @@ std::vector<Case> cases() {
         keep(w.control.GetIDValue(type.get(), sn.get(), &out));
         freeOut(out);
       },
-      [](BenchWorld&, Floor& f) {
-        keep(f.call<VtGetIDValueFn>(f.findModule(kType), "GetIDValue", [](VtGetIDValueFn fn) {
-          char serial[128] = "BENCH-0001";
-          int size = 0;
-          fn(serial, nullptr, &size);
-          std::vector<unsigned char> out(static_cast<std::size_t>(size));
-          return fn(serial, out.data(), &size);
-        }));
-      });
+      [](BenchWorld&, Floor& f) { keep(floorGetIDValue(f)); });
   add("getMediaID", 1,
       [](BenchWorld& w) {
         static Arg type(kType);
@@ -149,26 +61,10 @@ std::vector<Case> cases() {
         keep(w.control.getMediaID(type.get(), &out));
         freeOut(out);
       },
-      [](BenchWorld&, Floor& f) {
-        keep(f.call<VtGetMediaIDFn>(f.findModule(kType), "GetMediaID", [](VtGetMediaIDFn fn) {
-          std::vector<char> buffer(2600);
-          int size = 2600;
-          return fn(buffer.data(), &size);
-        }));
-      });
-  auto mediaFloor = [](BenchWorld& w, Floor& f) {
-    floorWalk<VtGetMediaIDFn>(w, f, "GetMediaID", [](VtGetMediaIDFn fn) {
-      std::vector<char> buffer(2600);
-      int size = 2600;
-      return fn(buffer.data(), &size);
-    });
-  };
-  auto countsFloor = [](BenchWorld& w, Floor& f) {
-    floorWalk<VtGetListNumFn>(w, f, "GetListNum", [](VtGetListNumFn fn) { return fn(); });
-  };
-  auto clearFloor = [](BenchWorld& w, Floor& f) {
-    floorWalk<VtClearAllPinCacheFn>(w, f, "clearAllPinCache", [](VtClearAllPinCacheFn fn) { return fn(); });
-  };
+      [](BenchWorld&, Floor& f) { keep(floorGetMediaID(f)); });
+  auto mediaFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaID(f)); };
+  auto countsFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaIDCounts(f)); };
+  auto clearFloor = [](BenchWorld&, Floor& f) { keep(floorClearAllPinCache(f)); };
   for (int n : {1, 10, 100, 1000}) {
     const std::string s = "/types:" + std::to_string(n);
     add("getAllMediaID" + s, n,
@@ -197,29 +93,15 @@ std::vector<Case> cases() {
         int32_t r = 0;
         keep(w.control.checkDevice(type.get(), &r));
       },
-      [](BenchWorld&, Floor& f) {
-        keep(f.call<VtCheckFn>(f.findModule(kType), "CheckDevice", [](VtCheckFn fn) {
-          std::vector<char> buffer(1024);
-          return fn(buffer.data());
-        }));
-      });
+      [](BenchWorld&, Floor& f) { keep(floorCheckDevice(f)); });
   add("CreatePKCS10", 1,
       [](BenchWorld& w) {
-        static Arg req(u"FORMAT=BASE64;KEY=RSA2048;DN=CN=Bench User,O=Vartok"), type(kType), sn(kSerial);
+        static Arg req(kRequest), type(kType), sn(kSerial);
         Bstr out = nullptr;
         keep(w.control.CreatePKCS10(req.get(), type.get(), sn.get(), &out));
         freeOut(out);
       },
-      [](BenchWorld&, Floor& f) {
-        keep(f.call<VtCreatePKCS10Fn>(f.findModule(kType), "CreatePKCS10", [](VtCreatePKCS10Fn fn) {
-          static const char req[] = "FORMAT=BASE64;KEY=RSA2048;DN=CN=Bench User,O=Vartok";
-          char serial[128] = "BENCH-0001";
-          int size = 0;
-          fn(req, sizeof req - 1, serial, nullptr, &size);
-          std::vector<unsigned char> out(static_cast<std::size_t>(size));
-          return fn(req, sizeof req - 1, serial, out.data(), &size);
-        }));
-      });
+      [](BenchWorld&, Floor& f) { keep(floorCreatePKCS10(f)); });
   auto writeCase = [&](std::string name, const std::u16string* text) {
     add(name, 1,
         [text](BenchWorld& w) {
@@ -227,12 +109,7 @@ std::vector<Case> cases() {
           int32_t r = 0;
           keep(w.control.WritePKCS7(p7.get(), type.get(), sn.get(), &r));
         },
-        [](BenchWorld&, Floor& f) {
-          keep(f.call<VtWritePKCS7Fn>(f.findModule(kType), "WritePKCS7", [](VtWritePKCS7Fn fn) {
-            char serial[128] = "BENCH-0001";
-            return fn(serial, "", 0);
-          }));
-        });
+        [](BenchWorld&, Floor& f) { keep(floorWritePKCS7(f)); });
   };
   writeCase("WritePKCS7/chain:3", &texts().chain3);
   for (std::size_t i = 0; i < texts().chainBySize.size(); ++i)
@@ -244,15 +121,7 @@ std::vector<Case> cases() {
         keep(w.control.getAllCertDN(type.get(), sn.get(), &out));
         freeOut(out);
       },
-      [](BenchWorld&, Floor& f) {
-        keep(f.call<VtGetAllCertDNFn>(f.findModule(kType), "getAllCertDN", [](VtGetAllCertDNFn fn) {
-          char serial[128] = "BENCH-0001";
-          int size = 0;
-          fn(serial, nullptr, &size);
-          std::vector<char> out(static_cast<std::size_t>(size));
-          return fn(serial, out.data(), &size);
-        }));
-      });
+      [](BenchWorld&, Floor& f) { keep(floorGetAllCertDN(f)); });
   auto signCase = [&](std::string name, std::u16string requests) {
     add(name, 1,
         [requests](BenchWorld& w) {
@@ -262,17 +131,7 @@ std::vector<Case> cases() {
           keep(w.control.GetPubKeySignValue(type.get(), 0x01020304, req.get(), sn.get(), &out));
           freeOut(out);
         },
-        [](BenchWorld&, Floor& f) {
-          keep(f.call<VtGetPubKeySignValueFn>(f.findModule(kType), "GetPubKeySignValue", [](VtGetPubKeySignValueFn fn) {
-            const unsigned char random[4] = {1, 2, 3, 4};
-            char serial[128] = "BENCH-0001";
-            unsigned char info[1000] = {};
-            int size = 0;
-            fn(random, serial, info, 800, nullptr, &size);
-            std::vector<unsigned char> out(static_cast<std::size_t>(size));
-            return fn(random, serial, info, 800, out.data(), &size);
-          }));
-        });
+        [](BenchWorld&, Floor& f) { keep(floorGetPubKeySignValue(f)); });
   };
   signCase("GetPubKeySignValue/rsa2048:3", joined(3, false));
   signCase("GetPubKeySignValue/rsa2048:1", joined(1, false));
@@ -310,6 +169,30 @@ int runInstructions(const std::string& which, long calls) {
   return 2;
 }
 
+// The process's peak resident size so far, in KiB (Linux's VmHWM).
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+int runMemory(const std::string& name, long calls) {
+  for (const Case& c : cases()) {
+    if (c.name != name) continue;
+    BenchWorld& w = worldFor(c.types);
+    const long warm = calls < 1000 ? calls : 1000;
+    for (long i = 0; i < warm; ++i) c.control(w);
+    const long before = peakResidentKb();
+    for (long i = warm; i < calls; ++i) c.control(w);
+    std::printf("%s %ld %ld %ld\n", name.c_str(), calls, before, peakResidentKb());
+    return 0;
+  }
+  std::fprintf(stderr, "no case %s\n", name.c_str());
+  return 2;
+}
+
 }  // namespace
 }  // namespace vt::bench
 
@@ -320,6 +203,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 4 && std::strcmp(argv[1], "--instructions") == 0) return runInstructions(argv[2], std::atol(argv[3]));
+  if (argc >= 4 && std::strcmp(argv[1], "--memory") == 0) return runMemory(argv[2], std::atol(argv[3]));
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);
