@@ -3,7 +3,9 @@
 // CALLS times between callgrind's start and stop marks, for instruction
 // counts that hold on a noisy machine; `--memory NAME CALLS` makes CALLS
 // calls of one control case and prints the peak resident size after the
-// first thousand and after the last (valgrind memcheck runs it for leaks).
+// first thousand and after the last (valgrind memcheck runs it for leaks);
+// `--host PROGRAM FOLDER` times the native messaging host's round trip per
+// member against the member called directly.
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -21,6 +23,10 @@
 #include "core/module_exports.h"
 #include "bench_texts.h"
 #include "floor_calls.h"
+#include "host_pipe.h"
+#include "timing.h"
+
+#include <csignal>
 
 namespace vt::bench {
 namespace {
@@ -196,6 +202,119 @@ int runMemory(const std::string& name, long calls) {
 }  // namespace
 }  // namespace vt::bench
 
+namespace vt::bench {
+namespace {
+
+std::string jsonText(const std::u16string& s) {
+  std::string out = "\"";
+  for (char16_t c : s) {  // the texts are ASCII
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The host's configuration: key type 00 with the bench module, and a policy
+// that allows the origin the requests carry.
+bool writeHostConfig(const std::string& path) {
+  std::string module;
+  for (char16_t c : benchModulePath()) {
+    if (c == u'\\' || c == u'"') module += '\\';
+    module += static_cast<char>(c);
+  }
+  std::ofstream reg(path, std::ios::binary);
+  reg << "Windows Registry Editor Version 5.00\r\n\r\n"
+      << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\B000000]\r\n"
+      << "\"TEVHardCtrlPath\"=\"" << module << "\"\r\n"
+      << "\"TEVSoftCtrlPath\"=\"" << module << "\"\r\n"
+      << "\"TEVCtrlEdition\"=\"1.0\"\r\n"
+      << "\"TEVMID\"=dword:00000034\r\n\r\n"
+      << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"
+      // "https://bench.example", then the list's end.
+      << "\"AllowedOrigins\"=hex(7):";
+  std::string origin = "https://bench.example";
+  for (char c : origin) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02x,00,", static_cast<unsigned char>(c));
+    reg << b;
+  }
+  reg << "00,00,00,00\r\n";
+  return static_cast<bool>(reg);
+}
+
+int runHost(const std::string& program, const std::string& folder) {
+  std::signal(SIGPIPE, SIG_IGN);  // a host that dies ends its round trip with an error
+  const std::string config = folder + "/bench-host.reg";
+  if (!writeHostConfig(config)) {
+    std::fprintf(stderr, "cannot write %s\n", config.c_str());
+    return 1;
+  }
+  const std::string type = jsonText(kType), sn = jsonText(kSerial);
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"GetIDValue", "\"GetIDValue\", \"args\": [" + type + ", " + sn + "]"},
+      {"getMediaID", "\"getMediaID\", \"args\": [" + type + "]"},
+      {"getAllMediaID/types:1", "\"getAllMediaID\", \"args\": []"},
+      {"checkDevice", "\"checkDevice\", \"args\": [" + type + "]"},
+      {"CreatePKCS10", "\"CreatePKCS10\", \"args\": [" + jsonText(kRequest) + ", " + type + ", " + sn + "]"},
+      {"WritePKCS7/chain:3", "\"WritePKCS7\", \"args\": [" + jsonText(texts().chain3) + ", " + type + ", " + sn + "]"},
+      {"getAllCertDN", "\"getAllCertDN\", \"args\": [" + type + ", " + sn + "]"},
+      {"GetPubKeySignValue/rsa2048:3",
+       "\"GetPubKeySignValue\", \"args\": [" + type + ", 16909060, " + jsonText(joined(3, false)) + ", " + sn + "]"},
+      {"GetPubKeySignValue/ec256:1",
+       "\"GetPubKeySignValue\", \"args\": [" + type + ", 16909060, " + jsonText(joined(0, true)) + ", " + sn + "]"},
+      {"clearAllPinCache/types:1", "\"clearAllPinCache\", \"args\": []"},
+  };
+  HostPipe host(program, config);
+  if (!host.running()) {
+    std::fprintf(stderr, "cannot start %s\n", program.c_str());
+    return 1;
+  }
+  const std::vector<Case> all = cases();
+  for (const auto& [name, body] : members) {
+    const Case* direct = nullptr;
+    for (const Case& c : all)
+      if (c.name == name) direct = &c;
+    const std::string message = "{\"id\": 1, \"origin\": \"https://bench.example\", \"member\": " + body + "}";
+    std::string answer;
+    // Checked once: a refused or failed request would time an error path.
+    if (!direct || !host.roundTrip(message, answer)) {
+      std::fprintf(stderr, "%s: no answer from the host\n", name.c_str());
+      return 1;
+    }
+    std::string compact;
+    for (char c : answer)
+      if (c != ' ') compact += c;
+    if (compact.find("\"ok\":true") == std::string::npos || compact.find("\"errorNo\":0") == std::string::npos) {
+      std::fprintf(stderr, "%s: the host answered %s\n", name.c_str(), answer.c_str());
+      return 1;
+    }
+    BenchWorld& w = worldFor(direct->types);
+    bool ok = true;
+    const std::vector<Timing> t = timeInterleaved(
+        {[&] { direct->control(w); }, [&] { ok = host.roundTrip(message, answer) && ok; }}, 15, 0.02);
+    if (!ok) {
+      std::fprintf(stderr, "%s: the host stopped answering\n", name.c_str());
+      return 1;
+    }
+    std::printf("vt-bench {\"case\": \"%s\", \"direct_us\": %.3f, \"direct_p90_us\": %.3f, \"host_us\": %.3f, "
+                "\"host_p90_us\": %.3f}\n",
+                name.c_str(), t[0].medianUs, t[0].p90Us, t[1].medianUs, t[1].p90Us);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace vt::bench
+
 int main(int argc, char** argv) {
   using namespace vt::bench;
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
@@ -204,6 +323,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 4 && std::strcmp(argv[1], "--instructions") == 0) return runInstructions(argv[2], std::atol(argv[3]));
   if (argc >= 4 && std::strcmp(argv[1], "--memory") == 0) return runMemory(argv[2], std::atol(argv[3]));
+  if (argc >= 4 && std::strcmp(argv[1], "--host") == 0) return runHost(argv[2], argv[3]);
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);

@@ -1,6 +1,8 @@
 """The benchmark report: one table (member, floor, control, ratio,
-instructions floor/control), the figures as JSON, and PNG plots of the
-ratios and the growth curves.  Usage: report.py OUT_DIR CORES LOAD"""
+instructions floor/control), the members through the real DLL under Wine
+(floor, Invoke, vtable), the native messaging host's round trip, memory over
+many calls, the figures as JSON, and PNG plots of the ratios and the growth
+curves.  Usage: report.py OUT_DIR CORES LOAD"""
 import json
 import os
 import sys
@@ -39,7 +41,63 @@ for r in cases:
     print(f"{r['case']:38} {fmt(r['floor_us'], '10.1f')} {fmt(r['control_us'], '11.1f')} {fmt(r['time_ratio'], '6.2f')}"
           f"   {fmt(r['floor_instructions'], '12.0f')} {fmt(r['control_instructions'], '13.0f')} {fmt(r['instruction_ratio'], '6.2f')}")
 
-json.dump({"machine": {"cores": int(cores), "load": load}, "cases": cases},
+def ratio(a, b):
+    return a / b if a and b else None
+
+# Under Wine: one JSON line per case from vt_com_bench, per architecture.
+wine = {}
+for arch in ("win32", "win64"):
+    path = os.path.join(out, f"wine-{arch}.jsonl")
+    if not os.path.exists(path):
+        continue
+    rows = [json.loads(line) for line in open(path) if line.strip()]
+    for r in rows:
+        r["invoke_ratio"] = ratio(r["invoke_us"], r["floor_us"])
+        r["vtable_ratio"] = ratio(r["vtable_us"], r["floor_us"])
+    wine[arch] = rows
+for arch, rows in wine.items():
+    print(f"\nunder Wine, {arch}: the real Vartok.dll (median us a call, p90 in brackets)")
+    head = f"{'case':32} {'floor':>16} {'Invoke':>16} {'vtable':>16} {'Inv/floor':>9} {'vt/floor':>9}"
+    print(head)
+    print("-" * len(head))
+    for r in rows:
+        print(f"{r['case']:32} {r['floor_us']:8.1f} [{r['floor_p90_us']:5.1f}] {r['invoke_us']:8.1f} [{r['invoke_p90_us']:5.1f}]"
+              f" {r['vtable_us']:8.1f} [{r['vtable_p90_us']:5.1f}] {fmt(r['invoke_ratio'], '9.2f')} {fmt(r['vtable_ratio'], '9.2f')}")
+
+# The native messaging host: round trip per member against the member called directly.
+host = []
+path = os.path.join(out, "host.jsonl")
+if os.path.exists(path):
+    host = [json.loads(line) for line in open(path) if line.strip()]
+    for r in host:
+        r["ratio"] = ratio(r["host_us"], r["direct_us"])
+    print("\nnative messaging host, natively: round trip (message in, answer out, over pipes) against the member called directly")
+    head = f"{'case':32} {'direct us':>10} {'host us':>10} {'ratio':>6}"
+    print(head)
+    print("-" * len(head))
+    for r in host:
+        print(f"{r['case']:32} {r['direct_us']:10.1f} {r['host_us']:10.1f} {fmt(r['ratio'], '6.2f')}")
+
+# Memory: peak resident size natively over many calls; leaks under valgrind.
+memory = []
+path = os.path.join(out, "memory.txt")
+if os.path.exists(path):
+    for line in open(path):
+        name, calls, before, after, vg_calls, definite, indirect = line.split()
+        memory.append({"case": name, "calls": int(calls), "peak_rss_kib_after_1000": int(before),
+                       "peak_rss_kib_after_all": int(after), "valgrind_calls": int(vg_calls),
+                       "definitely_lost_bytes": int(definite) if definite.isdigit() else None,
+                       "indirectly_lost_bytes": int(indirect) if indirect.isdigit() else None})
+    print("\nmemory: peak resident size (VmHWM) after 1,000 calls and after all; bytes lost under valgrind memcheck")
+    head = f"{'case':32} {'calls':>7} {'peak KiB 1k':>11} {'peak KiB all':>12} {'valgrind calls':>14} {'definitely':>10} {'indirectly':>10}"
+    print(head)
+    print("-" * len(head))
+    for m in memory:
+        print(f"{m['case']:32} {m['calls']:7d} {m['peak_rss_kib_after_1000']:11d} {m['peak_rss_kib_after_all']:12d}"
+              f" {m['valgrind_calls']:14d} {fmt(m['definitely_lost_bytes'], '10d')} {fmt(m['indirectly_lost_bytes'], '10d')}")
+
+json.dump({"machine": {"cores": int(cores), "load": load}, "cases": cases, "wine": wine, "host": host,
+           "memory": memory},
           open(os.path.join(out, "report.json"), "w"), indent=1)
 
 import matplotlib
@@ -87,4 +145,26 @@ for ax, (title, prefixes, xlabel) in zip(axes, [
     ax.legend(fontsize=7)
 fig.tight_layout()
 fig.savefig(os.path.join(out, "growth.png"), dpi=110)
-print(f"\nwritten: {out}/report.json, {out}/ratios.png, {out}/growth.png")
+written = ["report.json", "ratios.png", "growth.png"]
+if wine or host:
+    # Under Wine the ratios to the bare frame; natively the host's to the direct call.
+    panels = [(arch, rows) for arch, rows in wine.items()] + ([("host", host)] if host else [])
+    fig, axes = plt.subplots(1, len(panels), figsize=(6 * len(panels), 4.8), squeeze=False)
+    for ax, (title, rows) in zip(axes[0], panels):
+        xs = range(len(rows))
+        if title == "host":
+            ax.bar(list(xs), [r["ratio"] or 0 for r in rows], 0.6, label="host round trip / direct")
+            ax.set_title("native messaging host, natively")
+        else:
+            ax.bar([x - 0.2 for x in xs], [r["invoke_ratio"] or 0 for r in rows], 0.4, label="Invoke / floor")
+            ax.bar([x + 0.2 for x in xs], [r["vtable_ratio"] or 0 for r in rows], 0.4, label="vtable / floor")
+            ax.axhline(1.10, color="red", linestyle="--", linewidth=1, label="goal 1.10")
+            ax.set_title(f"Vartok.dll under Wine, {title}")
+        ax.set_xticks(list(xs))
+        ax.set_xticklabels([r["case"] for r in rows], rotation=40, ha="right", fontsize=8)
+        ax.set_ylabel("ratio")
+        ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "wine-host.png"), dpi=110)
+    written.append("wine-host.png")
+print("\nwritten: " + ", ".join(f"{out}/{w}" for w in written))

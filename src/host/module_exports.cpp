@@ -15,6 +15,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   vt::setOwnModule(instance);
   switch (reason) {
     case DLL_PROCESS_ATTACH:
+      // libcrypto would otherwise register its clean-up with msvcrt's
+      // _onexit, which is the process's list under MinGW, not the DLL's: once
+      // COM has freed the DLL the process crashes at exit calling into it.
+      // It is cleaned up below instead, when the DLL is freed.
+      if (!OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr)) return FALSE;
       if (!vt::com::startModule()) return FALSE;
       break;
     case DLL_THREAD_DETACH:
@@ -28,6 +33,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         vt::com::releaseTypeInfo();
         OPENSSL_thread_stop();
         vt::com::stopModule();
+        OPENSSL_cleanup();
       }
       break;
     default:

@@ -1,0 +1,214 @@
+// The members through the real, registered Vartok.dll under Windows (Wine):
+// a COM client calling through IDispatch::Invoke (DISPIDs looked up once)
+// and through the IVartok vtable, beside the bare frame of the same call
+// (the registry reads, LoadLibraryW, GetProcAddress, the call, FreeLibrary:
+// floor_calls.h on the real registry and loader), timed in one run.
+//   vt_com_bench MODULE_DLL [--smoke]
+// configures key type 00 in this process's registry view with MODULE_DLL,
+// prints one line "vt-bench {json}" per case and removes the key type.
+// --smoke makes a few calls of each and checks them, untimed.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_texts.h"
+#include "core/identity.h"
+#include "core/key_type_registry.h"
+#include "floor_calls.h"
+#include "platform/module_loader.h"
+#include "platform/registry.h"
+#include "timing.h"
+#include "vartok_idl.h"
+
+namespace vt::bench {
+namespace {
+
+constexpr std::u16string_view kBenchSubkey = u"SOFTWARE\\Orvane\\CertDllConfig\\B000000";
+
+// Owned BSTR arguments, made once for the run.
+struct BstrArg {
+  explicit BstrArg(const std::u16string& s) : b(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.data()), static_cast<UINT>(s.size()))) {}
+  ~BstrArg() { SysFreeString(b); }
+  BstrArg(const BstrArg&) = delete;
+  BstrArg& operator=(const BstrArg&) = delete;
+  BSTR b;
+};
+
+// A case's argument for Invoke: a BSTR or a number, in the member's order.
+struct DispArg {
+  const BstrArg* text = nullptr;
+  long number = 0;
+};
+
+struct Case {
+  std::string name;
+  const wchar_t* member;
+  std::vector<DispArg> args;
+  std::function<HRESULT(IVartok*)> vtable;
+  std::function<int(Floor&)> floor;
+  DISPID dispid = DISPID_UNKNOWN;
+};
+
+// Frees whatever a call answers, as a script's engine would.
+HRESULT freeing(HRESULT hr, BSTR& out) {
+  SysFreeString(out);
+  out = nullptr;
+  return hr;
+}
+
+HRESULT invoke(IVartok* object, const Case& c) {
+  std::vector<VARIANTARG> args(c.args.size());
+  // Invoke takes the arguments last first.
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    VARIANTARG& v = args[c.args.size() - 1 - i];
+    VariantInit(&v);
+    if (c.args[i].text) {
+      v.vt = VT_BSTR;
+      v.bstrVal = c.args[i].text->b;
+    } else {
+      v.vt = VT_I4;
+      v.lVal = c.args[i].number;
+    }
+  }
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception{};
+  const HRESULT hr = object->Invoke(c.dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result,
+                                    &exception, nullptr);
+  VariantClear(&result);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  return hr;
+}
+
+std::u16string widen(const wchar_t* s) { return std::u16string(s, s + wcslen(s)); }
+
+int configureKeyType(const std::u16string& module) {
+  Registry& reg = systemRegistry();
+  reg.deleteTree(Hive::LocalMachine, kBenchSubkey);
+  if (writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVHardCtrlPath", module) != kRegOk ||
+      writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVSoftCtrlPath", module) != kRegOk ||
+      writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVCtrlEdition", u"1.0") != kRegOk ||
+      writeDword(reg, Hive::LocalMachine, kBenchSubkey, u"TEVMID", 52) != kRegOk) {
+    std::fprintf(stderr, "com_bench: cannot configure key type 00 under HKLM\n");
+    return 1;
+  }
+  return 0;
+}
+
+int run(const std::u16string& module, bool smoke) {
+  if (configureKeyType(module)) return 1;
+  struct Cleanup {
+    ~Cleanup() { systemRegistry().deleteTree(Hive::LocalMachine, kBenchSubkey); }
+  } cleanup;
+
+  GUID clsid;
+  std::memcpy(&clsid, kClsidVartok.data(), 16);
+  IVartok* object = nullptr;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVartok, reinterpret_cast<void**>(&object));
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "com_bench: CoCreateInstance of Vartok.Vartok failed with 0x%08lx (is Vartok.dll registered?)\n",
+                 static_cast<unsigned long>(hr));
+    return 1;
+  }
+
+  const BstrArg type(kType), serial(kSerial), request(kRequest), chain(texts().chain3), rsa3(joined(3, false)),
+      ec(joined(0, true));
+  std::vector<Case> cases;
+  auto add = [&](std::string name, const wchar_t* member, std::vector<DispArg> args,
+                 std::function<HRESULT(IVartok*)> vtable, std::function<int(Floor&)> floor) {
+    cases.push_back({std::move(name), member, std::move(args), std::move(vtable), std::move(floor)});
+  };
+  add("GetIDValue", L"GetIDValue", {{&type}, {&serial}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetIDValue(type.b, serial.b, &out), out); },
+      floorGetIDValue);
+  add("getMediaID", L"getMediaID", {{&type}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getMediaID(type.b, &out), out); }, floorGetMediaID);
+  add("getAllMediaID/types:1", L"getAllMediaID", {},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllMediaID(&out), out); }, floorGetAllMediaID);
+  add("checkDevice", L"checkDevice", {{&type}},
+      [&](IVartok* o) { long r = 0; return o->checkDevice(type.b, &r); }, floorCheckDevice);
+  add("CreatePKCS10", L"CreatePKCS10", {{&request}, {&type}, {&serial}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->CreatePKCS10(request.b, type.b, serial.b, &out), out); },
+      floorCreatePKCS10);
+  add("WritePKCS7/chain:3", L"WritePKCS7", {{&chain}, {&type}, {&serial}},
+      [&](IVartok* o) { long r = 0; return o->WritePKCS7(chain.b, type.b, serial.b, &r); }, floorWritePKCS7);
+  add("getAllCertDN", L"getAllCertDN", {{&type}, {&serial}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllCertDN(type.b, serial.b, &out), out); },
+      floorGetAllCertDN);
+  add("GetPubKeySignValue/rsa2048:3", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&rsa3}, {&serial}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, rsa3.b, serial.b, &out), out); },
+      floorGetPubKeySignValue);
+  add("GetPubKeySignValue/ec256:1", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&ec}, {&serial}},
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, ec.b, serial.b, &out), out); },
+      floorGetPubKeySignValue);
+  add("clearAllPinCache/types:1", L"clearAllPinCache", {},
+      [&](IVartok* o) { long r = 0; return o->clearAllPinCache(&r); }, floorClearAllPinCache);
+
+  Floor floor(systemRegistry(), systemModuleLoader());
+  int failures = 0;
+  for (Case& c : cases) {
+    LPOLESTR name = const_cast<LPOLESTR>(c.member);
+    hr = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &c.dispid);
+    // Each side once, checked: a call that failed would time an error path.
+    long errorNo = -1;
+    const HRESULT viaInvoke = SUCCEEDED(hr) ? invoke(object, c) : hr;
+    object->get_errorNo(&errorNo);
+    const long invokeErrorNo = errorNo;
+    const HRESULT viaVtable = c.vtable(object);
+    object->get_errorNo(&errorNo);
+    const int floorStatus = c.floor(floor);
+    if (viaInvoke != S_OK || viaVtable != S_OK || invokeErrorNo != 0 || errorNo != 0 || floorStatus == -10000 ||
+        floorStatus == -10001) {
+      std::fprintf(stderr,
+                   "com_bench: %s failed: Invoke 0x%08lx (errorNo %ld), vtable 0x%08lx (errorNo %ld), floor %d\n",
+                   c.name.c_str(), static_cast<unsigned long>(viaInvoke), invokeErrorNo,
+                   static_cast<unsigned long>(viaVtable), errorNo, floorStatus);
+      ++failures;
+    }
+  }
+  if (failures || smoke) {
+    object->Release();
+    if (!failures) std::printf("com_bench: %zu cases called through Invoke, the vtable and the floor\n", cases.size());
+    return failures ? 1 : 0;
+  }
+
+  for (const Case& c : cases) {
+    const std::vector<Timing> t = timeInterleaved(
+        {[&] { c.floor(floor); }, [&] { invoke(object, c); }, [&] { c.vtable(object); }}, 15, 0.02);
+    std::printf("vt-bench {\"case\": \"%s\", \"floor_us\": %.3f, \"floor_p90_us\": %.3f, \"invoke_us\": %.3f, "
+                "\"invoke_p90_us\": %.3f, \"vtable_us\": %.3f, \"vtable_p90_us\": %.3f, \"calls_per_batch\": [%ld, %ld, %ld]}\n",
+                c.name.c_str(), t[0].medianUs, t[0].p90Us, t[1].medianUs, t[1].p90Us, t[2].medianUs, t[2].p90Us,
+                t[0].callsPerBatch, t[1].callsPerBatch, t[2].callsPerBatch);
+    std::fflush(stdout);
+  }
+  object->Release();
+  return 0;
+}
+
+}  // namespace
+}  // namespace vt::bench
+
+int wmain(int argc, wchar_t** argv) {
+  try {
+    if (argc < 2) {
+      std::fprintf(stderr, "usage: vt_com_bench MODULE_DLL [--smoke]\n");
+      return 2;
+    }
+    const bool smoke = argc >= 3 && wcscmp(argv[2], L"--smoke") == 0;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    const int rc = vt::bench::run(vt::bench::widen(argv[1]), smoke);
+    CoUninitialize();  // frees Vartok.dll before the process ends, as browsers do
+    return rc;
+  } catch (...) {
+    std::fprintf(stderr, "com_bench: failed\n");
+    return 1;
+  }
+}

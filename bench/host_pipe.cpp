@@ -1,0 +1,95 @@
+#include "host_pipe.h"
+
+#include <cstdint>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vt::bench {
+namespace {
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+  while (n) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool readAll(int fd, char* p, std::size_t n) {
+  while (n) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+HostPipe::HostPipe(const std::string& program, const std::string& config) {
+  int in[2], out[2];
+  if (pipe(in) != 0) return;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> env{"VARTOK_CONFIG=" + config};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VARTOK_CONFIG=", 14) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program;
+  char* argv[] = {arg0.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(out[0]);
+    return;
+  }
+  pid_ = pid;
+  toHost_ = in[1];
+  fromHost_ = out[0];
+}
+
+HostPipe::~HostPipe() {
+  if (toHost_ >= 0) close(toHost_);
+  if (fromHost_ >= 0) close(fromHost_);
+  if (pid_ > 0) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+bool HostPipe::roundTrip(const std::string& message, std::string& answer) {
+  if (!running()) return false;
+  const uint32_t length = static_cast<uint32_t>(message.size());
+  std::string frame(reinterpret_cast<const char*>(&length), 4);
+  frame += message;
+  if (!writeAll(toHost_, frame.data(), frame.size())) return false;
+  uint32_t answerLength = 0;
+  if (!readAll(fromHost_, reinterpret_cast<char*>(&answerLength), 4)) return false;
+  if (answerLength > 1024 * 1024) return false;  // above what a browser takes
+  answer.resize(answerLength);
+  return readAll(fromHost_, answer.data(), answerLength);
+}
+
+}  // namespace vt::bench
