@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The benchmarks: each member through the control beside its floor, timed
-# (Google Benchmark) and counted in instructions (callgrind), in one run.
-# Prints the table; writes build/bench-report/report.json and PNG plots.
+# (Google Benchmark) and counted in instructions (callgrind); under Wine,
+# x86 and x64, the members through the registered Vartok.dll by Invoke and
+# the vtable beside the bare frame; the native messaging host's round trip
+# against the member called directly; memory over 100,000 calls of each
+# member (peak resident size) and leaks under valgrind; in one run.
+# Prints the tables; writes build/bench-report/report.json and PNG plots.
 #   bash scripts/bench.sh [--quick]
+# VT_BENCH_HOST names a vartok-host built elsewhere, for a tree without one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,6 +17,8 @@ if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
   echo "[bench] installing python3-matplotlib"
   if [ "$(id -u)" = 0 ]; then apt-get install -y -q python3-matplotlib >/dev/null; else sudo apt-get install -y -q python3-matplotlib >/dev/null; fi
 fi
+# The machine's load as the run starts, before the run itself loads it.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 min_time=0.3
 [ "${1:-}" = --quick ] && min_time=0.05
 cmake --preset linux >/dev/null
@@ -22,6 +29,37 @@ rm -rf "$out" && mkdir -p "$out/callgrind" "$out/fixtures"
 export VT_BENCH_FIXTURES="$root/$out/fixtures"
 echo "[bench] timing (Google Benchmark, min time ${min_time}s a case)"
 "$bin" --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out="$out/times.json" >/dev/null
+# The members a page calls most, for the Wine, host and memory figures.
+members="GetIDValue getMediaID getAllMediaID/types:1 checkDevice CreatePKCS10 WritePKCS7/chain:3 getAllCertDN
+ GetPubKeySignValue/rsa2048:3 GetPubKeySignValue/ec256:1 clearAllPinCache/types:1"
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
+for arch in win32 win64; do
+  echo "[bench] under Wine, $arch: Vartok.dll through Invoke and the vtable, and the bare frame"
+  cmake --preset "$arch" >/dev/null
+  cmake --build --preset "$arch" -j 6 --target vt_com_bench >"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
+  case "$arch" in win32) sysdir='C:\windows\syswow64' ;; win64) sysdir='C:\windows\system32' ;; esac
+  scripts/wine-run.sh "$arch" "$sysdir\\regsvr32.exe" /s "$(winpath "build/$arch/bin/Vartok.dll")" ||
+    { echo "[bench] regsvr32 of build/$arch/bin/Vartok.dll failed"; exit 1; }
+  # The key type is configured by the client itself, in its own registry view.
+  (unset VT_BENCH_FIXTURES; scripts/wine-run.sh "$arch" "build/$arch/bench/vt_com_bench.exe" \
+    "$(winpath "build/$arch/bench/VtBenchKey.dll")") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
+  [ -s "$out/wine-$arch.jsonl" ] || { echo "[bench] the COM client under Wine ($arch) measured nothing"; exit 1; }
+done
+
+host=${VT_BENCH_HOST:-}
+if [ -z "$host" ] && cmake --build --preset linux --target vartok-host >build/bench-build-host.log 2>&1; then
+  host="$root/build/linux/bin/vartok-host"
+fi
+if [ -n "$host" ]; then
+  echo "[bench] the native messaging host's round trip against the member called directly"
+  mkdir -p "$out/host"
+  "$bin" --host "$host" "$root/$out/host" | sed -n 's/^vt-bench //p' >"$out/host.jsonl"
+  [ -s "$out/host.jsonl" ] || { echo "[bench] the host round trip measured nothing"; exit 1; }
+else
+  echo "[bench] no vartok-host in this tree: its round trip is not measured"
+fi
+
 echo "[bench] counting instructions (callgrind)"
 # Calls per case: enough to drown the set-up, few where one call walks 1,000 types.
 "$bin" --list | while read -r name; do
@@ -34,4 +72,21 @@ done | xargs -P "$(nproc)" -n 2 sh -c '
     --callgrind-out-file="'"$out"'/callgrind/$safe.%p" "'"$bin"'" --instructions "$f" "$1" >/dev/null 2>&1
   total=$(cat "'"$out"'"/callgrind/$safe.* | awk "/^summary:/{s+=\$2} /^totals:/{t+=\$2} END{printf \"%.0f\\n\", (s?s:t)}")
   printf "%s %s %s\n" "$f" "$1" "$total" >> "'"$out"'/instructions.txt"'
-/usr/bin/python3 bench/report.py "$out" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "[bench] memory: 100,000 calls of each member natively (peak resident size), 2,000 under valgrind memcheck (leaks)"
+# valgrind reads a module's debugging information at every load, which
+# every call makes: it runs a fiftieth of the calls, and nothing is scaled.
+printf '%s\n' $members | xargs -P 4 -n 1 sh -c '
+  name="$0"; safe=$(printf "%s" "$name" | tr "/:" "__")
+  rss=$("'"$bin"'" --memory "$name" 100000) || exit 1
+  valgrind --leak-check=full --show-leak-kinds=definite,indirect --log-file="'"$out"'/memcheck-$safe.txt" \
+    "'"$bin"'" --memory "$name" 2000 >/dev/null || exit 1
+  log="'"$out"'/memcheck-$safe.txt"
+  if grep -q "All heap blocks were freed" "$log"; then definite=0 indirect=0; else
+    definite=$(sed -n "s/.*definitely lost: \([0-9,]*\) bytes.*/\1/p" "$log" | tr -d ,)
+    indirect=$(sed -n "s/.*indirectly lost: \([0-9,]*\) bytes.*/\1/p" "$log" | tr -d ,)
+  fi
+  set -- $rss
+  echo "$1 $2 $3 $4 2000 ${definite:--} ${indirect:--}" >> "'"$out"'/memory.txt"'
+sort -o "$out/memory.txt" "$out/memory.txt"
+
+/usr/bin/python3 bench/report.py "$out" "$(nproc)" "$load" | tee "$out/report.txt"
