@@ -2,6 +2,7 @@
 #include "core/error_no.h"
 #include "fake_keys.h"
 #include "platform/error_info.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
@@ -50,11 +51,11 @@ TEST_F(ClearAllTest, FrameFailuresCountAsFailingVisitsAndAreLogged) {
   EXPECT_EQ(ret, -10000) << "02's failure is visited after 03's";
   EXPECT_EQ(errorNo(), -10000);
   EXPECT_EQ(g_journal, std::vector<std::string>{"k0 clearAllPinCache"});
-  EXPECT_EQ(logText(), record("vartok: clearAllPinCache enter", "begin") +
-                           record("vartok: _clearAllPinCache enter", "begin strType =03") +
-                           record("vartok: _clearAllPinCache enter", "begin strType =02") +
-                           record("vartok: _clearAllPinCache enter", "begin strType =01") +
-                           record("vartok: clearAllPinCache leave", "end errCode =-10000"));
+  EXPECT_EQ(logText(), logRecord("vartok: clearAllPinCache enter", "begin") +
+                           logRecord("vartok: _clearAllPinCache enter", "begin strType =03") +
+                           logRecord("vartok: _clearAllPinCache enter", "begin strType =02") +
+                           logRecord("vartok: _clearAllPinCache enter", "begin strType =01") +
+                           logRecord("vartok: clearAllPinCache leave", "end errCode =-10000"));
 }
 
 TEST_F(ClearAllTest, NoTypeConfigured) {
@@ -63,8 +64,8 @@ TEST_F(ClearAllTest, NoTypeConfigured) {
   EXPECT_EQ(control.clearAllPinCache(&ret), kSOk);
   EXPECT_EQ(ret, 0);
   EXPECT_EQ(errorNo(), 0);
-  EXPECT_EQ(logText(), record("vartok: clearAllPinCache enter", "begin") +
-                           record("vartok: clearAllPinCache leave", "end errCode =0"));
+  EXPECT_EQ(logText(), logRecord("vartok: clearAllPinCache enter", "begin") +
+                           logRecord("vartok: clearAllPinCache leave", "end errCode =0"));
 }
 
 class ClearOneTest : public DeviceTest {
@@ -83,8 +84,8 @@ TEST_F(ClearOneTest, ClearsTheKeysCacheAndLogs) {
   EXPECT_EQ(errorNo(), 0);
   EXPECT_EQ(g_journal, std::vector<std::string>{"k0 clearPinCache SN-7"});
   EXPECT_FALSE(takeErrorInfo().has_value());
-  EXPECT_EQ(logText(), record("vartok: clearPinCache enter", "begin") +
-                           record("vartok: clearPinCach leave", "end ErrCode =0"));
+  EXPECT_EQ(logText(), logRecord("vartok: clearPinCache enter", "begin") +
+                           logRecord("vartok: clearPinCach leave", "end ErrCode =0"));
 }
 
 struct ClearOneFailure {
@@ -112,8 +113,8 @@ TEST_P(ClearOneFailureTest, PublishesTheCode) {
   EXPECT_EQ(info->description, c.message);
   EXPECT_EQ(g_journal.size(), c.called ? 1u : 0u);
   EXPECT_EQ(modules.live(), 0);
-  EXPECT_EQ(logText(), record("vartok: clearPinCache enter", "begin") +
-                           record("vartok: clearPinCach leave", "end errCode =" + std::to_string(c.code)));
+  EXPECT_EQ(logText(), logRecord("vartok: clearPinCache enter", "begin") +
+                           logRecord("vartok: clearPinCach leave", "end errCode =" + std::to_string(c.code)));
 }
 
 const ClearOneFailure kClearOneFailures[] = {

@@ -6,9 +6,9 @@
 #include "core/error_no.h"
 #include "core/module_exports.h"
 #include "crypto_fixtures.h"
-#include "log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
