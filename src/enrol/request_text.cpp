@@ -10,16 +10,21 @@ namespace vt {
 
 namespace {
 bool decodeWithCrypt32(const CryptStringDecoder& decoder, std::u16string_view text, uint8_t* out, uint32_t& capacity) {
-  const auto length = static_cast<uint32_t>(text.size());
+  // The request as a text of its own, ended by a NUL: a request cut out of a
+  // longer text is followed by "||" and the next request, and a decoder that
+  // reads past the length it is given (Wine's finds a PEM header there)
+  // would decode the next request instead.
+  const std::u16string own(text);
+  const auto length = static_cast<uint32_t>(own.size());
   uint32_t size = 0;
-  const bool first = decoder.decode(text.data(), length, nullptr, &size);
+  const bool first = decoder.decode(own.c_str(), length, nullptr, &size);
   if (!out || capacity < size) {
     capacity = size;
     return false;
   }
   if (!first) return false;
   if (size == 0) return first;
-  return decoder.decode(text.data(), length, out, &capacity);
+  return decoder.decode(own.c_str(), length, out, &capacity);
 }
 
 bool decodeOwn(std::u16string_view text, uint8_t* out, uint32_t& capacity) {
