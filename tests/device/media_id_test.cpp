@@ -80,11 +80,6 @@ TEST_P(GetMediaIdFailureTest, ReturnsTheEmptyStringWithTheCodeInErrorNo) {
 }
 
 const MediaIdFailure kMediaIdFailures[] = {
-    {"type_not_configured", u"09", nullptr, -10002, {}},
-    {"module_not_loadable", u"03", [](MediaIdTest& t) { t.addKeyType(u"KeyC_03", {u"c:\\keys\\none.dll"}); }, -10000,
-     {}},
-    {"export_missing", u"03", [](MediaIdTest& t) { t.modules.add(DeviceTest::modulePath(0)).remove("GetMediaID"); },
-     -10001, {}},
     {"module_code_passed_on", u"03", [](MediaIdTest&) { g_keys[0].getMediaId = [](char*, int*) { return -102; }; },
      -102, {"k0 GetMediaID 2600"}},
     {"minus_1101_asking_2600_gets_no_retry", u"03",

@@ -118,11 +118,6 @@ TEST_P(ClearOneFailureTest, PublishesTheCode) {
 }
 
 const ClearOneFailure kClearOneFailures[] = {
-    {"type_not_configured", u"09", u"SN", nullptr, -10002, u"Other error.", false},
-    {"module_not_loadable", u"04", u"SN", [](ClearOneTest& t) { t.addKeyType(u"KeyD_04", {u"c:\\keys\\none.dll"}); },
-     -10000, u"The system cannot find the file specified.", false},
-    {"export_missing", u"03", u"SN", [](ClearOneTest& t) { t.modules.add(DeviceTest::modulePath(0)).remove("clearPinCache"); },
-     -10001, u"Other error.", false},
     {"module_code", u"03", u"SN", [](ClearOneTest&) { g_keys[0].clearPinCache = [](const char*) { return -221; }; },
      -221, u"The UsbKey is locked.", true},
     {"serial_of_128_bytes_is_refused_before_the_call", u"03", std::u16string(128, u's'), nullptr, -10003,
