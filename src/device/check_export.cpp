@@ -20,7 +20,8 @@ CheckAnswer callCheckExport(const Env& env, BstrIn bstrType, const char* exportN
   return answer;
 }
 
-HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int32_t* longResult, bool negate) noexcept {
+HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int32_t* longResult,
+                    bool negate) noexcept {
   if (!longResult) return kEPointer;
   return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
     const StatusCode code = callCheckExport(env, bstrType, exportName).code;

@@ -19,7 +19,7 @@ ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
                toThreadAnsi(typeCode).c_str());
   ShellNumAnswer answer;
   std::string text;
-  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
+  auto fetch = [&](VtGetMediaIDFn getMediaId) {
     std::vector<char> buffer;
     // 2,600 bytes with the length 2,600; one retry of exactly (length + 1)
     // bytes when the module answers -1101 asking for more. A size that
@@ -30,7 +30,8 @@ ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
     // Up to the first NUL and never past the buffer, whatever the module wrote.
     if (c == status::kOk) text = textInBuffer(buffer);
     return c;
-  });
+  };
+  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", fetch);
   if (answer.code != status::kOk) return answer;
   answer.mediaIds = fromThreadAnsi(text);
   log.leave("end psMediaID =%s", text.c_str());
@@ -41,10 +42,11 @@ ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
   LogScope log(env.log, "vartok: _getListNum enter", "vartok: _getListNum leave", "begin strType =%s",
                toThreadAnsi(typeCode).c_str());
   ListNumAnswer answer;
-  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
+  auto count = [&](VtGetListNumFn getListNum) {
     answer.count = getListNum();
     return status::kOk;
-  });
+  };
+  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", count);
   if (answer.code != status::kOk) return answer;
   log.leave("end nCount =%x", static_cast<unsigned>(answer.count));
   return answer;

@@ -113,11 +113,15 @@ const MemberRow kMembers[] = {
      },
      unset, noRecords},
     {"initCardWithMediaID", "InitCard", false, false, false,
-     [](Control& c, const std::u16string& t) { return Outcome{c.initCardWithMediaID(In(u"1234"), In(u"A"), In(t)), ""}; },
+     [](Control& c, const std::u16string& t) {
+       return Outcome{c.initCardWithMediaID(In(u"1234"), In(u"A"), In(t)), ""};
+     },
      empty, noRecords},
     {"initCard", "GetMediaID", false, false, false,
      [](Control& c, const std::u16string& t) { return Outcome{c.initCard(In(u"1234"), In(t)), ""}; }, empty,
-     [](const std::string& type, StatusCode) { return logRecord("vartok: _getShellNum enter", "begin strType =" + type); }},
+     [](const std::string& type, StatusCode) {
+       return logRecord("vartok: _getShellNum enter", "begin strType =" + type);
+     }},
     {"getDeviceID", "GetDeviceSN", false, false, false,
      [](Control& c, const std::u16string& t) {
        Bstr b = nullptr;
