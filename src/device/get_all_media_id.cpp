@@ -18,7 +18,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
     StatusCode code = status::kOk;
     setErrorNo(code);
     std::u16string all;
-    reverseTypeWalk(env_, [&](std::u16string_view typeCode) {
+    reverseTypeWalk(env_, [&](const KeyTypeRef& typeCode) {
       const ShellNumAnswer answer = getShellNum(env_, typeCode);
       // A type that fails or has no key is passed over, unreported.
       if (answer.code != status::kOk || answer.mediaIds.empty()) return true;

@@ -19,7 +19,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
     // Summed with 32-bit wrap-around: the counts are the modules' own words,
     // and a signed overflow must not be undefined.
     uint32_t total = 0;
-    reverseTypeWalk(env_, [&](std::u16string_view typeCode) {
+    reverseTypeWalk(env_, [&](const KeyTypeRef& typeCode) {
       const ListNumAnswer answer = getListNum(env_, typeCode);  // its code is not used
       if (answer.count > 0 && isTypeOneCode(typeCode)) {
         total = 0;

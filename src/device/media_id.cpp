@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t kMediaIdBuffer = 2600;
 }  // namespace
 
-ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
+ShellNumAnswer getShellNum(const Env& env, const KeyTypeRef& type) {
   LogScope log(env.log, "vartok: _getShellNum enter", "vartok: _getShellNum leave", "begin strType =%s",
-               toThreadAnsi(typeCode).c_str());
+               toThreadAnsi(type.code).c_str());
   ShellNumAnswer answer;
   std::string text;
   auto fetch = [&](VtGetMediaIDFn getMediaId) {
@@ -31,22 +31,22 @@ ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
     if (c == status::kOk) text = textInBuffer(buffer);
     return c;
   };
-  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", fetch);
+  answer.code = withExport<VtGetMediaIDFn>(env, type, ModuleFile::Hard, "GetMediaID", fetch);
   if (answer.code != status::kOk) return answer;
   answer.mediaIds = fromThreadAnsi(text);
   log.leave("end psMediaID =%s", text.c_str());
   return answer;
 }
 
-ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
+ListNumAnswer getListNum(const Env& env, const KeyTypeRef& type) {
   LogScope log(env.log, "vartok: _getListNum enter", "vartok: _getListNum leave", "begin strType =%s",
-               toThreadAnsi(typeCode).c_str());
+               toThreadAnsi(type.code).c_str());
   ListNumAnswer answer;
   auto count = [&](VtGetListNumFn getListNum) {
     answer.count = getListNum();
     return status::kOk;
   };
-  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", count);
+  answer.code = withExport<VtGetListNumFn>(env, type, ModuleFile::Hard, "GetListNum", count);
   if (answer.code != status::kOk) return answer;
   log.leave("end nCount =%x", static_cast<unsigned>(answer.count));
   return answer;
