@@ -5,16 +5,18 @@
 #include "core/module_call.h"
 #include "core/module_exports.h"
 #include "platform/codepage.h"
+#include "platform/secret.h"
 
 namespace vt {
 
 StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16string_view mediaId,
-                       const SecretString<char16_t>& pin) {
+                       const SecretWide& pin) {
   return withExport<VtInitCardFn>(env, typeCode, ModuleFile::Hard, "InitCard", [&](VtInitCardFn initCard) {
     const std::string id = toThreadAnsi(mediaId);
-    const SecretString<char> pin8(toThreadAnsi(pin.get()));
+    const SecretText pin8 = toThreadAnsiSecret(pin.view());
     return initCard(id.c_str(), pin8.c_str(), pin8.c_str());
   });
 }
 
+#include "platform/secret.h"
 }  // namespace vt

@@ -6,13 +6,13 @@
 
 #include "core/env.h"
 #include "core/status.h"
-#include "platform/secure_wipe.h"
+#include "platform/secret.h"
 
 namespace vt {
 
 // _initCard: "InitCard" with the media ID, the PIN and the PIN again. No log
 // record; errorNo untouched.
 StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16string_view mediaId,
-                       const SecretString<char16_t>& pin);
+                       const SecretWide& pin);
 
 }  // namespace vt

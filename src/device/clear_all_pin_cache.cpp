@@ -41,7 +41,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
     log.leave("end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
-  });
+  }, pulRet);
 }
 
 }  // namespace vt

@@ -28,7 +28,7 @@ HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet
     }
     log.leave("end errCode =%d", static_cast<int>(code));
     return publishError(code);
-  });
+  }, pulRet);
 }
 
 }  // namespace vt

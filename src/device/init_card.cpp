@@ -6,13 +6,13 @@
 #include "core/member_edge.h"
 #include "device/card_init.h"
 #include "device/media_id.h"
-#include "platform/secure_wipe.h"
+#include "platform/secret.h"
 
 namespace vt {
 
 HResult Control::initCard(BstrIn bstrPin, BstrIn bstrType) noexcept {
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
-    const SecretString<char16_t> pin(bstrToNul(bstrPin));
+    const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string type = bstrWhole(bstrType);
     // _getShellNum logs the type code and the media IDs, never the PIN.
     const ShellNumAnswer list = getShellNum(env_, type);

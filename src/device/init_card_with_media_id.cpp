@@ -5,14 +5,14 @@
 #include "core/error_no.h"
 #include "core/member_edge.h"
 #include "device/card_init.h"
-#include "platform/secure_wipe.h"
+#include "platform/secret.h"
 
 namespace vt {
 
 HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn bstrType) noexcept {
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    const SecretString<char16_t> pin(bstrToNul(bstrPin));
+    const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string mediaId = bstrToNul(bstrShellNum);
     setErrorNo(initOneCard(env_, type, mediaId, pin));
     return kSOk;

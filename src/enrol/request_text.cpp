@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "enrol/request_pem.h"
+#include "codec/base64.h"
+#include "codec/pem.h"
 #include "platform/codepage.h"
 #include "platform/crypt_string.h"
 
