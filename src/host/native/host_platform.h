@@ -14,6 +14,10 @@ namespace vt::native {
 ByteSource& standardInput();
 ByteSink& standardOutput();
 
+// Once, before the first request. Windows: COM for the calling thread, for
+// the error information members raise.
+void startHostProcess() noexcept;
+
 struct ConfigStatus {
   bool unreadable = false;
   std::string detail;  // for the host's standard error (the browser's log)

@@ -9,6 +9,8 @@ namespace vt::native {
 
 void setBinaryStdio() noexcept {}
 
+void startHostProcess() noexcept {}
+
 namespace {
 constexpr const char* kDefaultConfig = "/etc/vartok/vartok.reg";
 }

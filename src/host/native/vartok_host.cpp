@@ -25,6 +25,7 @@ namespace {
 
 int serveBrowser() noexcept {
   try {
+    startHostProcess();
     ConfigStatus config = loadConfiguration(systemRegistry());
     if (config.unreadable)
       std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", config.detail.c_str());
