@@ -417,6 +417,7 @@ def case_enrol(b, fx):
     finally:
         page.close()
     lines = "\n".join(outcome["lines"])
+    print(lines, flush=True)
     expect(outcome["failed"] == 0 and outcome["passed"] >= 18 and "using the extension" in lines,
            "enrolment: %d passed, %d failed\n%s" % (outcome["passed"], outcome["failed"], lines))
     expect(fx.server.issued == 1, "the CA issued %d certificates" % fx.server.issued)

@@ -55,10 +55,13 @@ class Page:
         self.wait_loaded()
 
     def wait_loaded(self, timeout=30):
+        """Until the page at self.url has loaded (a new tab shows about:blank
+        first, and a navigation keeps the old document for a while)."""
+        want = json.dumps(self.url)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
-                if self.evaluate("document.readyState") == "complete":
+                if self.evaluate("location.href === %s && document.readyState === 'complete'" % want):
                     return
             except CdpError:
                 pass
