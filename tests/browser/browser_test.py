@@ -85,7 +85,10 @@ class Fixture:
                         XDG_CACHE_HOME=self.path("home/.cache"), XDG_DATA_HOME=self.path("home/.local/share"),
                         VARTOK_SOFTKEY_STORE=self.win_path(self.store) if self.wine else self.store,
                         VARTOK_CONFIG=self.path("vartok.reg"),
-                        VT_HOST_PIDS=self.pid_dir, VT_HOST_LOG=self.host_log, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                        VT_HOST_PIDS=self.pid_dir, VT_HOST_LOG=self.host_log)
+        # Wine takes its code page from the locale: the one the project's Wine runs use.
+        self.env["LANG"] = "en_US.UTF-8" if self.wine else "C.UTF-8"
+        self.env.pop("LC_ALL", None)
         self.env.pop("VARTOK_SOFTKEY_PIN", None)
         self.env.pop("DISPLAY", None)
         self.run_admin("plug", KEY_ID)
@@ -117,7 +120,11 @@ class Fixture:
         with open(self.path("vartok.reg"), "w", newline="") as f:
             f.write(text)
         if self.wine:
-            wine_registry(self, "import", self.path("vartok.reg"))
+            # Wine's reg.exe reads hex(7) data of an 8-bit .reg file as 8-bit
+            # text; a UTF-16 file, as regedit writes them, is read right.
+            with open(self.path("vartok-utf16.reg"), "wb") as f:
+                f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+            wine_registry(self, "import", self.path("vartok-utf16.reg"))
 
     def write_wrapper(self):
         """The program the host manifest names: records its process id (so that
@@ -160,21 +167,26 @@ class Fixture:
                     files[os.path.relpath(p, self.store)] = hashlib.sha256(f.read()).hexdigest()
         return files
 
+    def live_hosts(self):
+        """Process ids of this run's hosts that are running."""
+        pids = set()
+        for name in os.listdir(self.pid_dir):
+            try:
+                with open("/proc/%s/environ" % name, "rb") as f:
+                    if self.pid_dir.encode() in f.read():
+                        pids.add(int(name))
+            except OSError:
+                pass
+        return pids
+
     def end_hosts(self):
         """Ends hosts still running (a browser that died leaves them to their
         own end of input, which is enough; this is for the rest)."""
-        for name in os.listdir(self.pid_dir):
-            pid = int(name)
+        for pid in self.live_hosts():
             try:
-                with open("/proc/%d/environ" % pid, "rb") as f:
-                    mine = self.pid_dir.encode() in f.read()
+                os.kill(pid, signal.SIGKILL)
             except OSError:
-                continue
-            if mine:
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except OSError:
-                    pass
+                pass
 
     def close(self):
         self.server.close()
@@ -185,12 +197,12 @@ class Fixture:
 
 def wine_registry(fx, what, reg_file=None):
     """The Wine host reads the prefix's registry: import the run's .reg file
-    into the 32-bit view, or delete what it put there."""
-    keys = ["HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"]
-    for k in keys:
-        subprocess.run(["wine", "reg", "delete", k, "/f", "/reg:32"], env=fx.env, capture_output=True, timeout=60)
+    into the 32-bit view (the x86 host's), or delete what it put there."""
+    reg = "C:\\windows\\syswow64\\reg.exe"
+    for k in ("HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"):
+        subprocess.run(["wine", reg, "delete", k, "/f"], env=fx.env, capture_output=True, timeout=60)
     if what == "import":
-        r = subprocess.run(["wine", "reg", "import", fx.win_path(reg_file), "/reg:32"], env=fx.env,
+        r = subprocess.run(["wine", reg, "import", fx.win_path(reg_file)], env=fx.env,
                            capture_output=True, text=True, timeout=60)
         expect(r.returncode == 0, "reg import failed: %s" % (r.stdout + r.stderr))
 
@@ -509,8 +521,110 @@ def case_media_id(b, fx):
     expect(out[2]["ok"] and out[2]["value"], "Version: %s" % json.dumps(out))
 
 
+def pipe_bytes(pid):
+    """Bytes waiting in the standard input pipe of process `pid`."""
+    import fcntl
+    import struct
+    import termios
+    fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+    finally:
+        os.close(fd)
+
+
+def case_host_exits(b, fx):
+    """The host dying with a call under way: that call fails with a clear
+    error, and the page's next call gets a new host."""
+    before = fx.live_hosts()
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        first = calls(page, [["getMediaID", [KEY_TYPE]]])
+        expect(first[0]["ok"], "first call: %s" % json.dumps(first))
+        hosts = fx.live_hosts() - before
+        expect(len(hosts) == 1, "the page's host is not to be found: %s" % hosts)
+        pid = hosts.pop()
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            page.run("window.vtPending = Vartok.connect().then(vt => vt.getMediaID(%s)).then("
+                     "v => ({ok: true, value: v}), e => ({ok: false, number: e.number, message: e.message}));"
+                     % json.dumps(KEY_TYPE))
+            deadline = time.monotonic() + 20
+            while pipe_bytes(pid) == 0:
+                expect(time.monotonic() < deadline, "the request never reached the host")
+                time.sleep(0.02)
+        finally:
+            os.kill(pid, signal.SIGKILL)
+        lost = page.run("return await window.vtPending;")
+        again = calls(page, [["getMediaID", [KEY_TYPE]], ["errorNo", []]])
+    finally:
+        page.close()
+    expect(not lost["ok"] and lost["number"] == HOST_GONE and "host" in lost["message"],
+           "the call under way: %s" % json.dumps(lost))
+    expect(again[0]["ok"] and again[0]["value"] == KEY_ID and again[1]["value"] == 0,
+           "after the host died: %s" % json.dumps(again))
+
+
+FRAMES = """
+  let sawFrameCall = false;
+  addEventListener("message", e => {
+    if (e.data && e.data.channel === "vartok:extension" && e.data.id === "from-frame") sawFrameCall = true;
+  });
+  const report = new Promise(resolve => addEventListener("message", e => {
+    if (e.data && e.data.channel === "test:frame") resolve(e.data.own);
+  }));
+  const f = document.createElement("iframe");
+  f.src = %s;
+  document.body.appendChild(f);
+  const frame = await report;
+  // A round trip of the tab's own through its host, which answers in order:
+  // had the frame's call been taken, its answer would be in by now.
+  let own;
+  try { own = {ok: true, value: await (await Vartok.connect()).getMediaID(%s)}; }
+  catch (e) { own = {ok: false, number: e.number, message: e.message}; }
+  return {frame, own, sawFrameCall};
+"""
+
+
+def case_frames(b, fx):
+    """Each frame is judged by its own origin, and a frame cannot drive the
+    content script of the window around it."""
+    table = [
+        # (tab's host, frame's host, frame allowed?)
+        ("127.0.0.1", "localhost", False),
+        ("localhost", "127.0.0.1", True),
+    ]
+    for tab, frame, allowed in table:
+        case = "a frame on %s in a tab on %s" % (frame, tab)
+        page = b.open(fx.server.url("/examples/enrol.html", host=tab))
+        try:
+            r = page.run(FRAMES % (json.dumps(fx.server.url("/tests/frame.html", host=frame)), json.dumps(KEY_TYPE)))
+        finally:
+            page.close()
+        if allowed:
+            expect(r["frame"]["ok"] and r["frame"]["value"] == KEY_ID, "%s: %s" % (case, json.dumps(r)))
+        else:
+            expect(not r["frame"]["ok"] and r["frame"]["number"] == NOT_ALLOWED[0], "%s: %s" % (case, json.dumps(r)))
+        expect(r["own"]["ok"] != allowed, "%s: the tab's own call: %s" % (case, json.dumps(r)))
+        expect(not r["sawFrameCall"], "%s: the tab's content script took the frame's call" % case)
+
+
+def case_no_extension(b, fx):
+    """Where neither the extension nor ActiveX is there, connect() says so."""
+    with open(os.path.join(fx.args.source, "pagelib", "vartok.js")) as f:
+        library = f.read()
+    page = b.open("about:blank")  # no content script runs here
+    try:
+        r = page.run("%s\n; try { await Vartok.connect({timeout: 300}); return {ok: true}; }"
+                     " catch (e) { return {ok: false, number: e.number, message: e.message}; }" % library)
+    finally:
+        page.close()
+    expect(not r["ok"] and r["number"] == -10021 and "extension" in r["message"], "connect: %s" % json.dumps(r))
+
+
 CASES = {"enrol": case_enrol, "media-id": case_media_id, "failure-code": case_failure_code,
-         "denied": case_denied, "forged": case_forged, "host-missing": case_host_missing}
+         "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
+         "host-exits": case_host_exits, "no-extension": case_no_extension}
 
 
 def main():

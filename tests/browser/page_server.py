@@ -13,6 +13,7 @@ import threading
 FILES = {
     "/examples/enrol.html": ("examples/enrol.html", "text/html; charset=utf-8"),
     "/pagelib/vartok.js": ("pagelib/vartok.js", "text/javascript; charset=utf-8"),
+    "/tests/frame.html": ("tests/browser/pages/frame.html", "text/html; charset=utf-8"),
     "/blank.html": (None, "text/html; charset=utf-8"),
 }
 BLANK = b"<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>blank</body></html>"
