@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/status.h"
 #include "platform/bstr.h"
@@ -12,7 +13,8 @@ namespace vt {
 
 class Control {
  public:
-  explicit Control(const Env& env) : env_(env) {}
+  // `caller` tells the origin policy who calls; null for local code.
+  explicit Control(const Env& env, Caller* caller = nullptr) : env_(env), caller_(caller) {}
 
   // A null [out] pointer gives E_POINTER and nothing else happens: the
   // dispatch layer never passes one, direct vtable callers might.
@@ -45,8 +47,14 @@ class Control {
 
   const Env& env() const { return env_; }
 
+  // status::kOk when the caller may use the members that reach a key or the
+  // system; status::kPageNotAllowed (and a log record) for a page that the
+  // machine's origin policy does not allow.
+  StatusCode admitCaller() const;
+
  private:
   const Env& env_;
+  Caller* caller_;
 };
 
 }  // namespace vt

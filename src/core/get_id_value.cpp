@@ -16,7 +16,7 @@ namespace vt {
 
 HResult Control::GetIDValue(BstrIn bstrType, BstrIn bstrShellNum, Bstr* bstrID) noexcept {
   if (!bstrID) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const std::u16string mediaId = bstrWhole(bstrShellNum);
     std::vector<uint8_t> id;

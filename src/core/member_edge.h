@@ -2,9 +2,11 @@
 // only exceptions our code can meet are failed allocations; they become the
 // status -10005, reported the way the member reports its failures.
 #pragma once
+#include <cstdint>
 #include <new>
 #include <string_view>
 
+#include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
 #include "core/status.h"
@@ -19,18 +21,42 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
+// A failure that the edge itself reports, the way the member reports its own.
+inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
+  switch (report) {
+    case Report::ErrorInfo: return publishError(code);
+    case Report::ErrorNoOnly: setErrorNo(code); return kSOk;
+    case Report::HResultOnly: setErrorNo(code); return code;
+    case Report::None: break;
+  }
+  return code == status::kNoMemory ? kEOutOfMemory : code;
+}
+
+// The edge of the members open to every caller (Version).
 template <class Body>
 HResult memberEdge(Report report, Body&& body) noexcept {
   try {
     return body();
   } catch (...) {
-    switch (report) {
-      case Report::ErrorInfo: return publishError(status::kNoMemory);
-      case Report::ErrorNoOnly: setErrorNo(status::kNoMemory); return kSOk;
-      case Report::HResultOnly: setErrorNo(status::kNoMemory); return status::kNoMemory;
-      case Report::None: break;
+    return reportAtEdge(report, status::kNoMemory);
+  }
+}
+
+// The edge of every member that reaches a key or the system: a caller that
+// the origin policy refuses gets status::kPageNotAllowed and nothing else
+// happens: no module is loaded, no out value written but `statusOut`, the
+// member's copy of its status where it has one.
+template <class Body>
+HResult memberEdge(const Control& control, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
+  try {
+    const StatusCode admitted = control.admitCaller();
+    if (admitted != status::kOk) {
+      if (statusOut) *statusOut = admitted;
+      return reportAtEdge(report, admitted);
     }
-    return kEOutOfMemory;
+    return body();
+  } catch (...) {
+    return reportAtEdge(report, status::kNoMemory);
   }
 }
 

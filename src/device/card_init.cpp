@@ -32,7 +32,7 @@ StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16str
 }  // namespace
 
 HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn bstrType) noexcept {
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const SecretString<char16_t> pin(bstrToNul(bstrPin));
     const std::u16string mediaId = bstrToNul(bstrShellNum);
@@ -42,7 +42,7 @@ HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn
 }
 
 HResult Control::initCard(BstrIn bstrPin, BstrIn bstrType) noexcept {
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const SecretString<char16_t> pin(bstrToNul(bstrPin));
     const std::u16string type = bstrWhole(bstrType);
     // _getShellNum logs the type code and the media IDs, never the PIN.

@@ -38,10 +38,11 @@ CheckAnswer callCheckExport(const Env& env, BstrIn bstrType, const char* exportN
   return answer;
 }
 
-HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int32_t* longResult, bool negate) {
+HResult checkAsLong(const Control& control, BstrIn bstrType, const char* exportName, int32_t* longResult,
+                    bool negate) {
   if (!longResult) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
-    const StatusCode code = callCheckExport(env, bstrType, exportName).code;
+  return memberEdge(control, Report::ErrorNoOnly, [&]() -> HResult {
+    const StatusCode code = callCheckExport(control.env(), bstrType, exportName).code;
     *longResult = code == status::kOk ? 1 : 0;
     // checkDevice keeps the codes negated: 1104 for a device that is not
     // there, 10002, 10000, 10001 for the frame's failures.
@@ -54,7 +55,7 @@ HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int
 
 HResult Control::checkDriverEdition(BstrIn bstrType, Bstr* bstrEdition) noexcept {
   if (!bstrEdition) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const CheckAnswer answer = callCheckExport(env_, bstrType, "CheckDriver");
     putBstr(bstrEdition, answer.edition);
     // A driver that answers no is no error here: the empty edition tells it.
@@ -64,20 +65,20 @@ HResult Control::checkDriverEdition(BstrIn bstrType, Bstr* bstrEdition) noexcept
 }
 
 HResult Control::checkDriver(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckDriver", longResult, false);
+  return checkAsLong(*this, bstrType, "CheckDriver", longResult, false);
 }
 
 HResult Control::checkCSP(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckCSP", longResult, false);
+  return checkAsLong(*this, bstrType, "CheckCSP", longResult, false);
 }
 
 HResult Control::checkDevice(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckDevice", longResult, true);
+  return checkAsLong(*this, bstrType, "CheckDevice", longResult, true);
 }
 
 HResult Control::CSPName(BstrIn bstrType, Bstr* bstrCspName) noexcept {
   if (!bstrCspName) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     StatusCode code;
     std::u16string name;

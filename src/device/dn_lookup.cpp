@@ -21,9 +21,10 @@ struct DnLookup {
   bool logs;
 };
 
-HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) {
+HResult lookUpByDn(const Control& control, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) {
   if (!out) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  const Env& env = control.env();
+  return memberEdge(control, Report::ErrorNoOnly, [&]() -> HResult {
     if (lookup.logs) env.log.write("vartok: getDeviceID enter", "begin ");
     const std::u16string type = bstrToNul(bstrType);
     // The DN is handed on whole, in no fixed buffer.
@@ -59,11 +60,11 @@ HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, Bstr
 }  // namespace
 
 HResult Control::getDeviceID(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrShellNum) noexcept {
-  return lookUpByDn(env_, {"GetDeviceSN", true}, bstrType, bstrDn, bstrShellNum);
+  return lookUpByDn(*this, {"GetDeviceSN", true}, bstrType, bstrDn, bstrShellNum);
 }
 
 HResult Control::getCSPName(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrCspName) noexcept {
-  return lookUpByDn(env_, {"GetCSPName", false}, bstrType, bstrDn, bstrCspName);
+  return lookUpByDn(*this, {"GetCSPName", false}, bstrType, bstrDn, bstrCspName);
 }
 
 }  // namespace vt

@@ -62,7 +62,7 @@ ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
 
 HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     env_.log.write("vartok: getMediaID enter", "begin strType = %s", toThreadAnsi(type).c_str());
     const ShellNumAnswer answer = getShellNum(env_, type);
@@ -75,7 +75,7 @@ HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
 
 HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::HResultOnly, [&]() -> HResult {
     env_.log.write("vartok: getAllMediaID enter", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
@@ -111,7 +111,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
 
 HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     env_.log.write("vartok: getMediaIDCounts enter", "begin strType =%s", toThreadAnsi(type).c_str());
     const ListNumAnswer answer = getListNum(env_, type);
@@ -124,7 +124,7 @@ HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexce
 
 HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::HResultOnly, [&]() -> HResult {
     env_.log.write("vartok: getAllMediaIDCounts enter", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);

@@ -27,7 +27,7 @@ StatusCode clearTypePinCache(const Env& env, std::u16string_view typeCode) {
 
 HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorNoOnly, [&]() -> HResult {
     env_.log.write("vartok: clearAllPinCache enter", "begin");
     StatusCode last = status::kOk;
     setErrorNo(last);
@@ -44,12 +44,12 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
     env_.log.write("vartok: clearAllPinCache leave", "end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
-  });
+  }, pulRet);
 }
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     env_.log.write("vartok: clearPinCache enter", "begin");
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string serial = bstrWhole(szKeySN);
@@ -70,7 +70,7 @@ HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet
     if (code == status::kOk) return kSOk;
     env_.log.write("vartok: clearPinCach leave", "end errCode =%d", static_cast<int>(code));
     return publishError(code);
-  });
+  }, pulRet);
 }
 
 }  // namespace vt

@@ -19,7 +19,7 @@ constexpr int kRequestBuffer = 4096;
 
 HResult Control::CreatePKCS10(BstrIn szReq, BstrIn szKeyType, BstrIn szKeySN, Bstr* pszP10) noexcept {
   if (!pszP10) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     const std::u16string type = bstrWhole(szKeyType);
     const std::string request = toThreadAnsi(bstrToNul(szReq));
     const std::string serial = toThreadAnsi(bstrToNul(szKeySN));

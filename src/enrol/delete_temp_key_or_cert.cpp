@@ -20,7 +20,7 @@ constexpr std::size_t kDnBuffer = 2600;
 
 HResult Control::deleteTempKeyOrCert(BstrIn szDN, BstrIn szKeyType, BstrIn szKeySN, int32_t* pResult) noexcept {
   if (!pResult) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     env_.log.write("vartok: deleteTempKeyOrCert enter", "begin");
     const std::u16string dnText = bstrWhole(szDN);
     const std::u16string type = bstrWhole(szKeyType);

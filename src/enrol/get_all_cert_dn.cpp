@@ -19,7 +19,7 @@ namespace vt {
 
 HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) noexcept {
   if (!pszDNs) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     env_.log.write("vartok: getAllCertDN enter", "begin");
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string keySerial = bstrWhole(szKeySN);

@@ -40,7 +40,7 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
   // longResult always carries the member's status, as errorNo does after the
   // call (also when memory runs out part way).
   *longResult = status::kNoMemory;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(*this, Report::ErrorInfo, [&]() -> HResult {
     const std::string pkcs7 = toThreadAnsi(bstrWhole(szPkcs7));
     const std::string serial = toThreadAnsi(bstrWhole(szKeySN));
     const std::u16string type = bstrToNul(szKeyType);
@@ -63,7 +63,7 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
     if (code != status::kOk) return publishError(code, frameFailed ? frameMessageFor(code) : messageFor(code));
     setErrorNo(status::kOk);
     return kSOk;
-  });
+  }, longResult);
 }
 
 }  // namespace vt
