@@ -139,22 +139,31 @@ class Fixture:
         os.chmod(w, 0o755)
         return w
 
-    def chromium_manifest(self, profile):
-        d = os.path.join(profile, "NativeMessagingHosts")
-        os.makedirs(d, exist_ok=True)
-        m = os.path.join(d, HOST_NAME + ".json")
+    def install_manifest(self, browser, folder):
+        """The host manifest where `browser` reads it. The Linux host writes it
+        itself (vartok-host install --user, under this run's HOME), so the
+        name and the extension ID it allows are the ones a user installs;
+        only its path is turned to the wrapper. The Windows host would write
+        to the prefix's registry: its manifest is written here."""
+        m = os.path.join(folder, HOST_NAME + ".json")
+        if self.wine:
+            os.makedirs(folder, exist_ok=True)
+            manifest = {"name": HOST_NAME, "description": "Vartok (test)", "type": "stdio"}
+            if browser == "firefox":
+                manifest["allowed_extensions"] = [GECKO_ID]
+            else:
+                manifest["allowed_origins"] = ["chrome-extension://%s/" % CHROMIUM_ID]
+        else:
+            r = subprocess.run([self.host, "install", "--user", "--browser", browser], env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            expect(r.returncode == 0 and os.path.isfile(m),
+                   "vartok-host install --browser %s: exit %d, %s (no %s)" % (browser, r.returncode, r.stderr, m))
+            with open(m) as f:
+                manifest = json.load(f)
+            expect(manifest.get("path") == self.host, "the installed manifest names %s" % manifest.get("path"))
+        manifest["path"] = self.wrapper
         with open(m, "w") as f:
-            json.dump({"name": HOST_NAME, "description": "Vartok (test)", "path": self.wrapper, "type": "stdio",
-                       "allowed_origins": ["chrome-extension://%s/" % CHROMIUM_ID]}, f)
-        return m
-
-    def firefox_manifest(self):
-        d = os.path.join(self.home, ".mozilla", "native-messaging-hosts")
-        os.makedirs(d, exist_ok=True)
-        m = os.path.join(d, HOST_NAME + ".json")
-        with open(m, "w") as f:
-            json.dump({"name": HOST_NAME, "description": "Vartok (test)", "path": self.wrapper, "type": "stdio",
-                       "allowed_extensions": [GECKO_ID]}, f)
+            json.dump(manifest, f)
         return m
 
     def store_snapshot(self):
@@ -229,9 +238,11 @@ class Chromium:
 
     def __init__(self, fx, extension):
         self.fx = fx
-        self.profile = fx.path("chromium-profile")
+        # The profile is the folder where a user's Chromium keeps its settings,
+        # so that the host's user installation lands in it.
+        self.profile = os.path.join(fx.env["XDG_CONFIG_HOME"], "chromium")
         os.makedirs(self.profile)
-        self.manifest = fx.chromium_manifest(self.profile)
+        self.manifest = fx.install_manifest("chromium", os.path.join(self.profile, "NativeMessagingHosts"))
         self.log = open(fx.path("chromium.log"), "w")
         self.proc = subprocess.Popen(
             [self.BINARY, "--headless=new", "--no-sandbox", "--user-data-dir=" + self.profile, "--no-first-run",
@@ -316,7 +327,7 @@ class Firefox:
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for k, v in self.PREFS.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)))
-        self.manifest = fx.firefox_manifest()
+        self.manifest = fx.install_manifest("firefox", os.path.join(fx.home, ".mozilla", "native-messaging-hosts"))
         self.log = open(fx.path("firefox.log"), "w")
         self.proc = subprocess.Popen(
             [self.BINARY, "-headless", "-no-remote", "-profile", self.profile, "--remote-debugging-port", "0",
