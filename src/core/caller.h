@@ -3,6 +3,7 @@
 // command-line host and tests are local code.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -10,12 +11,13 @@ class Caller {
  public:
   enum class Kind {
     Local,        // no page: local code, allowed
-    Page,         // a page at the address given
+    Page,         // a page at the addresses given
     PageUnknown,  // a page whose address cannot be read
   };
   virtual ~Caller() = default;
-  // `url` receives the page's address (as the host gives it) for Kind::Page.
-  virtual Kind page(std::u16string& url) = 0;
+  // For Kind::Page, `urls` receives every address the host tells of the
+  // page (the document's own, the top-level window's); all must be allowed.
+  virtual Kind page(std::vector<std::u16string>& urls) = 0;
 };
 
 }  // namespace vt

@@ -13,8 +13,10 @@ namespace vt {
 
 class Control {
  public:
-  // `caller` tells the origin policy who calls; null for local code.
-  explicit Control(const Env& env, Caller* caller = nullptr) : env_(env), caller_(caller) {}
+  // `caller` tells the origin policy who calls this object; null for local
+  // code (then env's own caller, if any, applies).
+  explicit Control(const Env& env, Caller* caller = nullptr)
+      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller} {}
 
   // A null [out] pointer gives E_POINTER and nothing else happens: the
   // dispatch layer never passes one, direct vtable callers might.
@@ -47,14 +49,8 @@ class Control {
 
   const Env& env() const { return env_; }
 
-  // status::kOk when the caller may use the members that reach a key or the
-  // system; status::kPageNotAllowed (and a log record) for a page that the
-  // machine's origin policy does not allow.
-  StatusCode admitCaller() const;
-
  private:
-  const Env& env_;
-  Caller* caller_;
+  const Env env_;  // the caller's own copy: the registry and the rest are shared
 };
 
 }  // namespace vt

@@ -1,12 +1,14 @@
-// The edge of every member: nothing thrown inside a member leaves it. The
-// only exceptions our code can meet are failed allocations; they become the
-// status -10005, reported the way the member reports its failures.
+// The edge of every member: every member's body runs through memberEdge, so
+// that a check that applies to all of them goes in here once. Nothing thrown
+// inside a member leaves it. The only exceptions our code can meet are failed
+// allocations; they become the status -10005, reported the way the member
+// reports its failures.
 #pragma once
 #include <cstdint>
 #include <new>
 #include <string_view>
 
-#include "core/control.h"
+#include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
 #include "core/status.h"
@@ -21,6 +23,11 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
+// status::kOk when env's caller may use the members that reach a key or the
+// system; status::kPageNotAllowed (and a log record) for a page that the
+// machine's origin policy does not allow. Local code is always allowed.
+StatusCode admitCaller(const Env& env);
+
 // A failure that the edge itself reports, the way the member reports its own.
 inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
   switch (report) {
@@ -32,28 +39,29 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
   return code == status::kNoMemory ? kEOutOfMemory : code;
 }
 
-// The edge of the members open to every caller (Version).
+// `env` is what the control works against. A caller that the origin policy
+// refuses gets status::kPageNotAllowed and nothing else happens: no module
+// is loaded, no out value is written but `statusOut`, the member's own copy
+// of its status where it has one.
 template <class Body>
-HResult memberEdge(Report report, Body&& body) noexcept {
+HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
   try {
+    const StatusCode admitted = admitCaller(env);
+    if (admitted != status::kOk) {
+      if (statusOut) *statusOut = admitted;
+      return reportAtEdge(report, admitted);
+    }
     return body();
   } catch (...) {
     return reportAtEdge(report, status::kNoMemory);
   }
 }
 
-// The edge of every member that reaches a key or the system: a caller that
-// the origin policy refuses gets status::kPageNotAllowed and nothing else
-// happens: no module is loaded, no out value written but `statusOut`, the
-// member's copy of its status where it has one.
+// The edge of the members open to every caller, which reach no key and
+// change nothing: errorNo, Version, getDevicePID.
 template <class Body>
-HResult memberEdge(const Control& control, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
+HResult openMemberEdge([[maybe_unused]] const Env& env, Report report, Body&& body) noexcept {
   try {
-    const StatusCode admitted = control.admitCaller();
-    if (admitted != status::kOk) {
-      if (statusOut) *statusOut = admitted;
-      return reportAtEdge(report, admitted);
-    }
     return body();
   } catch (...) {
     return reportAtEdge(report, status::kNoMemory);

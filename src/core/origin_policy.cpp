@@ -5,7 +5,7 @@
 
 #include "core/origin.h"
 #include "core/utf8_text.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/registry.h"
 
 namespace vt {
@@ -69,10 +69,17 @@ std::optional<std::string> originOf(std::string_view urlOrOrigin) {
 }
 
 StatusCode checkOrigin(const Env& env, std::string_view url, MissingPolicy whenMissing) {
+  return checkOrigins(env, {std::string(url)}, whenMissing);
+}
+
+StatusCode checkOrigins(const Env& env, const std::vector<std::string>& urls, MissingPolicy whenMissing) {
   const Policy policy = readPolicy(env.registry);
   if (!policy.present && whenMissing == MissingPolicy::AllowAll) return status::kOk;
-  const std::optional<Origin> origin = parseOrigin(url);
-  const std::string shown = shownCaller(url, origin);
+  std::vector<std::optional<Origin>> origins;
+  for (const std::string& url : urls) origins.push_back(parseOrigin(url));
+  // The caller as the log names it: its first address that is refused.
+  auto shownAt = [&](std::size_t i) { return i < urls.size() ? shownCaller(urls[i], origins[i]) : shownCaller("", {}); };
+  const std::string shown = shownAt(0);
   if (!policy.present) {
     env.log.write(kLogTag, "page not allowed (no origin policy): origin = %s", shown.c_str());
     return status::kPageNotAllowed;
@@ -82,7 +89,7 @@ StatusCode checkOrigin(const Env& env, std::string_view url, MissingPolicy whenM
                   static_cast<long>(policy.readStatus), shown.c_str());
     return status::kPageNotAllowed;
   }
-  bool allowed = false;
+  std::vector<bool> allowed(urls.size(), false);
   for (const std::u16string& entry : policy.entries) {
     std::string text;
     const bool utf8 = utf16ToUtf8(entry, text);
@@ -93,13 +100,31 @@ StatusCode checkOrigin(const Env& env, std::string_view url, MissingPolicy whenM
       env.log.write(kLogTag, "bad origin policy entry ignored: %s", utf8 ? loggable(text).c_str() : "(not UTF-16)");
       continue;
     }
-    if (origin && patternMatches(*pattern, *origin)) allowed = true;
+    for (std::size_t i = 0; i < urls.size(); ++i)
+      if (origins[i] && patternMatches(*pattern, *origins[i])) allowed[i] = true;
   }
-  if (allowed) return status::kOk;
-  env.log.write(kLogTag, "page not allowed: origin = %s", shown.c_str());
+  std::size_t refused = 0;
+  while (refused < urls.size() && allowed[refused]) ++refused;
+  if (!urls.empty() && refused == urls.size()) return status::kOk;
+  env.log.write(kLogTag, "page not allowed: origin = %s", shownAt(refused).c_str());
   return status::kPageNotAllowed;
 }
 
 bool originPolicyConfigured(const Env& env) { return readPolicy(env.registry).present; }
+
+OriginPolicyView describeOriginPolicy(const Env& env) {
+  const Policy policy = readPolicy(env.registry);
+  OriginPolicyView view;
+  view.present = policy.present;
+  view.readStatus = policy.readStatus;
+  for (const std::u16string& entry : policy.entries) {
+    OriginPolicyView::Entry e;
+    const bool utf8 = utf16ToUtf8(entry, e.text);
+    if (!utf8) e.text.clear();
+    e.used = utf8 && parseOriginPattern(e.text).has_value();
+    view.entries.push_back(std::move(e));
+  }
+  return view;
+}
 
 }  // namespace vt

@@ -47,7 +47,7 @@ RegStatus readMultiString(Registry& reg, Hive hive, std::u16string_view path, st
   if (s != kRegOk) return s;
   if (type != RegType::MultiSz) return kRegWrongType;
   std::u16string units(data.size() / 2, u'\0');  // an odd last byte is no whole character
-  std::memcpy(units.data(), data.data(), units.size() * 2);
+  if (!units.empty()) std::memcpy(units.data(), data.data(), units.size() * 2);
   for (std::size_t start = 0; start < units.size();) {
     std::size_t end = units.find(u'\0', start);
     if (end == std::u16string::npos) end = units.size();

@@ -15,11 +15,11 @@ namespace {
 class FakeCaller : public Caller {
  public:
   Kind kind = Kind::Page;
-  std::u16string url = u"https://evil.example/enrol.html?session=1";
+  std::vector<std::u16string> urls{u"https://evil.example/enrol.html?session=1"};
   int asked = 0;
-  Kind page(std::u16string& out) override {
+  Kind page(std::vector<std::u16string>& out) override {
     ++asked;
-    out = url;
+    out = urls;
     return kind;
   }
 };
@@ -156,7 +156,7 @@ TEST_F(CallerGate, AllowedCallersGoThrough) {
     registry.deleteTree(Hive::LocalMachine, u"SOFTWARE\\Orvane\\VartokPolicy");
     if (c.policy) setOriginPolicy({u"https://bank.example"});
     caller.kind = c.kind;
-    caller.url = c.url;
+    caller.urls = {c.url};
     for (const Member& m : kMembers) {
       if (!m.reachesModule) continue;
       const int loadsBefore = modules.loads();
@@ -165,6 +165,38 @@ TEST_F(CallerGate, AllowedCallersGoThrough) {
       EXPECT_NE(errorNo(), status::kPageNotAllowed) << m.name;
     }
     EXPECT_EQ(logText().find("_checkOrigin"), std::string::npos);
+  }
+}
+
+// A page in a frame has its own address and the top-level window's: both
+// must be allowed, so that neither a foreign frame in an allowed page nor an
+// allowed page framed by a foreign one gets through.
+TEST_F(CallerGate, EveryAddressOfThePageMustBeAllowed) {
+  setOriginPolicy({u"https://bank.example"});
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> urls;
+    bool allowed;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"both the bank's", {u"https://bank.example/", u"https://bank.example/frame"}, true, ""},
+      {"foreign top", {u"https://evil.example/", u"https://bank.example/"}, false, "https://evil.example"},
+      {"foreign frame", {u"https://bank.example/", u"https://evil.example/ad"}, false, "https://evil.example"},
+      {"no address at all", {}, false, "(no page address)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    caller.urls = c.urls;
+    int32_t v = 0;
+    const int loadsBefore = modules.loads();
+    EXPECT_EQ(sited.checkDriver(In(u"01"), &v), kSOk);
+    EXPECT_EQ(modules.loads() > loadsBefore, c.allowed);
+    if (c.allowed)
+      EXPECT_EQ(logText(), "");
+    else
+      EXPECT_EQ(logText(), logRecord("vartok: _checkOrigin", std::string("page not allowed: origin = ") + c.refused));
   }
 }
 
@@ -177,13 +209,13 @@ TEST_F(CallerGate, AnUnreadableAddressIsRefusedUnderAPolicy) {
   EXPECT_EQ(logText(), logRecord("vartok: _checkOrigin", "page not allowed: origin = (no page address)"));
   clearLog();
   caller.kind = Caller::Kind::Page;
-  caller.url = std::u16string(u"https://bank.example") + char16_t(0xDC00) + u"/";
+  caller.urls = {std::u16string(u"https://bank.example") + char16_t(0xDC00) + u"/"};
   EXPECT_EQ(sited.GetIDValue(In(u"01"), In(u"SN"), &b), status::kPageNotAllowed) << "a lone surrogate";
   EXPECT_EQ(modules.loads(), 0);
 }
 
 TEST_F(CallerGate, FollowsThePolicyAsItChangesAndIgnoresItsBadEntries) {
-  caller.url = u"https://bank.example/";
+  caller.urls = {u"https://bank.example/"};
   int32_t v = 0;
   setOriginPolicy({u"https://bank.example/", u"*", u"https://bank.example"});
   EXPECT_EQ(sited.checkDriver(In(u"01"), &v), kSOk);
