@@ -48,6 +48,20 @@ int serveBrowser() noexcept {
   return 1;
 }
 
+int runInstallCommand(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kInstallUsage, stdout);
+    return 0;
+  }
+  std::string error;
+  auto command = parseInstallCommand(args, error);
+  if (!command) {
+    std::fprintf(stderr, "vartok-host: %s\n%s", error.c_str(), kInstallUsage);
+    return 2;
+  }
+  return applyInstallCommand(*command);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
