@@ -8,7 +8,7 @@ namespace vt::native {
 inline constexpr const char* kHostName = "com.orvane.vartok";
 inline constexpr const char* kHostDescription = "Vartok certificate enrolment";
 // The Chromium-family ID (Chromium, Chrome, Edge): derived from the manifest's key.
-inline constexpr const char* kChromiumExtensionId = "ohbkdfgilmhfnnmbljdfbomgkepcimjn";
+inline constexpr const char* kChromiumExtensionId = "jkochffnpfpamigaopobbflaloimcnfo";
 // Firefox's ID (browser_specific_settings.gecko.id).
 inline constexpr const char* kFirefoxExtensionId = "vartok@orvane.example";
 

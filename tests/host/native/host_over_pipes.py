@@ -119,7 +119,7 @@ rc, _, err = run(admin + ["plug", KEY], env=env)
 check(rc == 0, "softkey-admin plug " + KEY, err)
 
 # The browser's argument: the calling extension's origin.
-host_cmd = host + ["chrome-extension://ohbkdfgilmhfnnmbljdfbomgkepcimjn/"]
+host_cmd = host + ["chrome-extension://jkochffnpfpamigaopobbflaloimcnfo/"]
 
 print("one connection: members, statuses, frame sizes")
 big_pkcs7 = "A" * 70000
