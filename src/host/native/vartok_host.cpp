@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/env.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "host/native/host_platform.h"
 #include "host/native/install_command.h"
 #include "host/native/session.h"
