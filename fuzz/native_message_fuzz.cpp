@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "core/diagnostic_log.h"
-#include "core/env.h"
 #include <nlohmann/json.hpp>
 
+#include "core/diagnostic_log.h"
+#include "core/env.h"
 #include "host/native/frame.h"
 #include "host/native/session.h"
 #include "platform/memory_registry.h"
