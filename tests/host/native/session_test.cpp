@@ -277,6 +277,14 @@ TEST_F(SessionTest, TheOriginIsJudgedBeforeAnythingElse) {
   EXPECT_EQ(modules.loads(), 0);
 }
 
+TEST_F(SessionTest, DeeplyNestedRequestsAreHandledWithoutRecursion) {
+  const std::size_t depth = 400000;
+  std::string nested = std::string(depth, '[') + std::string(depth, ']');
+  EXPECT_TRUE(askRaw(nested).is_null()) << "not an object: no answer";
+  Json a = askRaw(R"({"id": 3, "origin": "https://bank.example", "member": "errorNo", "args": [)" + nested + "]}");
+  EXPECT_EQ(a["error"]["number"], kBadArgCount);
+}
+
 TEST_F(SessionTest, AnUnreadableConfigurationRefusesEveryRequest) {
   for (const char* member : {"Version", "errorNo", "getAllMediaID"}) {
     Json r = {{"id", 2}, {"origin", kOrigin}, {"member", member}, {"args", Json::array()}};
