@@ -47,6 +47,7 @@ Frame readFrame(ByteSource& in) {
       std::size_t n = left < sizeof chunk ? left : sizeof chunk;
       if (!readExactly(in, chunk, n)) {
         f.status = FrameStatus::Truncated;
+        f.body.clear();
         OPENSSL_cleanse(chunk, sizeof chunk);
         return f;
       }

@@ -1,7 +1,5 @@
 #include "host/native/install_command.h"
 
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "host/native/extension_ids.h"
@@ -121,20 +119,6 @@ std::u16string windowsHostKey(Browser b) {
 
 std::string windowsManifestName(Browser b, Scope s) {
   return std::string(kHostName) + "." + browserName(b) + (s == Scope::User ? ".user" : ".system") + ".json";
-}
-
-int runInstallCommand(const std::vector<std::string>& args) {
-  if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kInstallUsage, stdout);
-    return 0;
-  }
-  std::string error;
-  auto command = parseInstallCommand(args, error);
-  if (!command) {
-    std::fprintf(stderr, "vartok-host: %s\n%s", error.c_str(), kInstallUsage);
-    return 2;
-  }
-  return applyInstallCommand(*command);
 }
 
 }  // namespace vt::native

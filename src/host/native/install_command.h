@@ -43,8 +43,7 @@ std::optional<std::string> linuxManifestPath(Browser b, Scope s, const UserFolde
 std::u16string windowsHostKey(Browser b);
 std::string windowsManifestName(Browser b, Scope s);
 
-// Parses and runs the command; the platform file does the writing.
-int runInstallCommand(const std::vector<std::string>& args);
+// Writes or removes the manifests; 0 when every one was done.
 int applyInstallCommand(const InstallCommand& command);  // install_posix.cpp, install_win.cpp
 
 }  // namespace vt::native

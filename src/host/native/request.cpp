@@ -1,5 +1,7 @@
 #include "host/native/request.h"
 
+#include <vector>
+
 #include <openssl/crypto.h>
 
 namespace vt::native {
@@ -78,11 +80,26 @@ BadRequest oversizedRequest(std::string_view head) {
 }
 
 void wipeStrings(Json& doc) noexcept {
-  if (doc.is_string()) {
-    std::string& s = doc.get_ref<std::string&>();
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-  } else if (doc.is_array() || doc.is_object()) {
-    for (Json& v : doc) wipeStrings(v);
+  // Without recursion: a request of 1 MiB may nest half a million deep.
+  std::vector<Json*> todo;
+  try {
+    todo.push_back(&doc);
+    while (!todo.empty()) {
+      Json* j = todo.back();
+      todo.pop_back();
+      if (j->is_string()) {
+        std::string& s = j->get_ref<std::string&>();
+        if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+      } else if (j->is_array() || j->is_object()) {
+        for (Json& v : *j) todo.push_back(&v);
+      }
+    }
+  } catch (...) {
+    // No room for the list: wipe what can be reached without it.
+    if (doc.is_string()) {
+      std::string& s = doc.get_ref<std::string&>();
+      if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    }
   }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/env.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "host/native/host_platform.h"
 #include "host/native/install_command.h"
 #include "host/native/session.h"
@@ -46,6 +46,20 @@ int serveBrowser() noexcept {
   } catch (...) {
   }
   return 1;
+}
+
+int runInstallCommand(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kInstallUsage, stdout);
+    return 0;
+  }
+  std::string error;
+  auto command = parseInstallCommand(args, error);
+  if (!command) {
+    std::fprintf(stderr, "vartok-host: %s\n%s", error.c_str(), kInstallUsage);
+    return 2;
+  }
+  return applyInstallCommand(*command);
 }
 
 }  // namespace
