@@ -3,7 +3,7 @@
 the host, measured in the page (performance.now()): median and p90 of N calls
 after a few warm-up calls. A measurement, not a test.
 
-  benchmarks/browser_roundtrip.py [--browser chromium|firefox] [--calls 100]
+  bench/browser_roundtrip.py [--browser chromium|firefox] [--calls 100]
                                   [--member getMediaID] [--build build/linux]
 
 Uses the browser tests' set-up (own profile, HOME, .reg file, software-key
@@ -44,7 +44,7 @@ def main():
     if a.member not in member_args:
         sys.exit("members measured: %s" % ", ".join(member_args))
     args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=os.path.abspath(a.build),
-                              work=os.path.join(os.path.abspath(a.build), "benchmarks", "browser"))
+                              work=os.path.join(os.path.abspath(a.build), "bench-browser"))
     fx = bt.Fixture(args)
     browser = None
     try:
