@@ -89,6 +89,15 @@ class Fixture:
         # Wine takes its code page from the locale: the one the project's Wine runs use.
         self.env["LANG"] = "en_US.UTF-8" if self.wine else "C.UTF-8"
         self.env.pop("LC_ALL", None)
+        if self.wine:
+            # The project's Wine settings, as its scripts make them from the
+            # caller's environment (before HOME is this run's).
+            r = subprocess.run(["bash", "-c", '. "$1/scripts/env.sh"; printf "%s\\n%s\\n%s\\n" '
+                                '"$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES"', "env", args.source],
+                               env=os.environ, capture_output=True, text=True, timeout=30)
+            prefix, debug, overrides = (r.stdout.split("\n") + ["", "", ""])[:3]
+            expect(r.returncode == 0 and prefix, "scripts/env.sh gave no WINEPREFIX: %s" % r.stderr)
+            self.env.update(WINEPREFIX=prefix, WINEDEBUG=debug, WINEDLLOVERRIDES=overrides)
         self.env.pop("VARTOK_SOFTKEY_PIN", None)
         self.env.pop("DISPLAY", None)
         self.run_admin("plug", KEY_ID)
