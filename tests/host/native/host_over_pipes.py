@@ -26,6 +26,8 @@ TIMEOUT = 180
 KEY = "SK-PIPE-" + mode
 PIN = "246810"
 ORIGIN = "https://bank.example"
+POLICY_KEY = "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"
+NOT_ALLOWED = "The page is not allowed to use this control."
 
 
 def check(ok, what, got=None):
@@ -105,15 +107,25 @@ if wine:
     for name in ("TEVHardCtrlPath", "TEVSoftCtrlPath"):
         rc, _, err = reg("add", keypath, "/v", name, "/t", "REG_SZ", "/d", module, "/f")
         check(rc == 0, "key type 07 in the registry (" + name + ")", err)
+    rc, _, err = reg("add", POLICY_KEY, "/v", "AllowedOrigins", "/t", "REG_MULTI_SZ", "/d", ORIGIN, "/f")
+    check(rc == 0, "the origin policy in the registry", err)
 else:
     host = [os.path.join(bindir, "vartok-host")]
     admin = [os.path.join(moddir, "softkey-admin")]
     config = os.path.join(work, "vartok.reg")
-    with open(config, "w") as f:
-        f.write("Windows Registry Editor Version 5.00\n\n"
+    no_policy = os.path.join(work, "no-policy.reg")
+    key_type = ("Windows Registry Editor Version 5.00\n\n"
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\n"
                 "\"TEVHardCtrlPath\"=\"%s\"\n\"TEVSoftCtrlPath\"=\"%s\"\n\"TEVCtrlEdition\"=\"1.0\"\n"
                 % ((os.path.join(moddir, "VtSoftKey.so"),) * 2))
+    # The policy as regedit writes a REG_MULTI_SZ: UTF-16LE strings, each
+    # ended by a NUL, and one NUL more.
+    multi = (ORIGIN + "\0\0").encode("utf-16-le")
+    with open(config, "w") as f:
+        f.write(key_type + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\n\"AllowedOrigins\"=hex(7):"
+                + ",".join("%02x" % b for b in multi) + "\n")
+    with open(no_policy, "w") as f:
+        f.write(key_type)
     env["VARTOK_CONFIG"] = config
 rc, _, err = run(admin + ["plug", KEY], env=env)
 check(rc == 0, "softkey-admin plug " + KEY, err)
@@ -179,6 +191,32 @@ check(a.get("error", {}).get("number") == -2147024809 and "1 MiB" in a.get("erro
 a = by_id.get(100, {})
 check(a.get("value") == "1.0.0.12", "the request after it is read from the right place", a)
 
+print("the origin policy")
+rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"], origin="https://evil.example"))
+                   + frame(req(2, "Version", [], origin="https://bank.example.evil.example"))
+                   + frame(req(3, "errorNo", [], origin="null"))
+                   + frame(req(4, "getMediaID", ["07"], origin="HTTPS://BANK.example:443")), env)
+got, _ = answers(out)
+check(len(got) == 4 and all(a.get("error") == {"number": -10006, "message": NOT_ALLOWED}
+                            and a.get("errorNo") == -10006 for a in got[:3]),
+      "origins the policy does not name: -10006, for Version and errorNo too", got)
+check(len(got) == 4 and got[3].get("ok") is True and KEY in got[3].get("value", ""),
+      "the allowed origin in another spelling", got[3:])
+if wine:
+    reg("delete", POLICY_KEY, "/f")
+    policy_env = env
+else:
+    policy_env = dict(env, VARTOK_CONFIG=no_policy)
+rc, out, err = run(host_cmd, frame(req(1, "Version", [])), policy_env)
+got, _ = answers(out)
+message = got[0].get("error", {}).get("message", "") if got else ""
+check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006 and message.startswith(NOT_ALLOWED)
+      and "AllowedOrigins" in message and "HKLM\\SOFTWARE\\Orvane\\VartokPolicy" in message,
+      "no policy: no page is allowed, and the message says what to set", got)
+if wine:
+    rc, _, err = reg("add", POLICY_KEY, "/v", "AllowedOrigins", "/t", "REG_MULTI_SZ", "/d", ORIGIN, "/f")
+    check(rc == 0, "the origin policy in the registry again", err)
+
 print("a new connection is a new process")
 rc, out, err = run(host_cmd, frame(req(1, "errorNo", [])), env)
 got, _ = answers(out)
@@ -206,7 +244,9 @@ if not wine:
     rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])),
                        dict(env, VARTOK_CONFIG=os.path.join(work, "missing.reg")))
     got, _ = answers(out)
-    check(len(got) == 1 and got[0].get("errorNo") == -10002, "a missing file: no key types", got)
+    check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006
+          and "AllowedOrigins" in got[0].get("error", {}).get("message", ""),
+          "a missing file: no key types and no policy, so no page is allowed", got)
 
 print("install and uninstall")
 if wine:
@@ -279,5 +319,6 @@ rc, _, err = run(admin + ["wipe", KEY], env=env)
 check(rc == 0, "softkey-admin wipe", err)
 if wine:
     reg("delete", "HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "/f")
+    reg("delete", POLICY_KEY, "/f")
 print("%s: %d failed" % (mode, failures))
 sys.exit(1 if failures else 0)

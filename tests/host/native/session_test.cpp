@@ -60,7 +60,9 @@ class SessionTest : public ControlTest {
         .set("GetIDValue", &Module::getIdValue)
         .set("InitCard", &Module::initCard)
         .set("GetListNum", &Module::getListNum);
+    setOriginPolicy({u"https://bank.example"});
   }
+  void removeOriginPolicy() { registry.deleteTree(Hive::LocalMachine, u"SOFTWARE\\Orvane\\VartokPolicy"); }
   // The answer to one message body; a null JSON value when there is none.
   Json askRaw(const std::string& body, bool configUnreadable = false) {
     Session session(env, configUnreadable);
@@ -256,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Bodies, MalformedRequests, ::testing::ValuesIn(kBodies)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, TheOriginIsJudgedBeforeAnythingElse) {
+  removeOriginPolicy();
   const char* bodies[] = {
+      R"({"id": 1, "origin": "https://bank.example", "member": "Version", "args": []})",
       R"({"id": 1, "member": "Version", "args": []})",
       R"({"id": 1, "member": "errorNo", "args": []})",
       R"({"id": 1, "origin": 5, "member": "GetIDValue", "args": ["01", "SN"]})",
@@ -284,6 +288,52 @@ TEST_F(SessionTest, DeeplyNestedRequestsAreHandledWithoutRecursion) {
   Json a = askRaw(R"({"id": 3, "origin": "https://bank.example", "member": "errorNo", "args": [)" + nested + "]}");
   EXPECT_EQ(a["error"]["number"], kBadArgCount);
 }
+
+struct OriginCase {
+  const char* name;
+  std::optional<std::string> origin;  // nullopt: the request has none
+  bool allowed;
+};
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
+class OriginPolicy : public SessionTest, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(OriginPolicy, AllowsOnlyTheOriginsItNames) {
+  const OriginCase& c = GetParam();
+  setOriginPolicy({u"https://bank.example", u"https://*.branch.example", u"http://127.0.0.1:8080"});
+  for (const char* member : {"GetIDValue", "errorNo", "Version"}) {
+    setErrorNo(-4);
+    Json r = {{"id", 1}, {"member", member}, {"args", std::string(member) == "GetIDValue" ? Json{"01", "SN"} : Json::array()}};
+    if (c.origin) r["origin"] = *c.origin;
+    Json a = askRaw(r.dump());
+    SCOPED_TRACE(member);
+    if (c.allowed) {
+      EXPECT_EQ(a["ok"], true) << a.dump();
+    } else {
+      EXPECT_EQ(a["error"]["number"], -10006) << a.dump();
+      // A policy exists: the page gets the control's message alone.
+      EXPECT_EQ(a["error"]["message"], "The page is not allowed to use this control.");
+      EXPECT_EQ(a["errorNo"], -10006);
+    }
+  }
+  EXPECT_EQ(modules.loads(), c.allowed ? 1 : 0) << "a refused page loads nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, OriginPolicy,
+    ::testing::Values(OriginCase{"listed", "https://bank.example", true},
+                      OriginCase{"listed_default_port_and_case", "HTTPS://Bank.Example:443", true},
+                      OriginCase{"a_subdomain_of_a_wildcard", "https://north.branch.example", true},
+                      OriginCase{"loopback_with_its_port", "http://127.0.0.1:8080", true},
+                      OriginCase{"another_site", "https://evil.example", false},
+                      OriginCase{"a_suffix_of_a_listed_site", "https://bank.example.evil.example", false},
+                      OriginCase{"the_apex_of_a_wildcard", "https://branch.example", false},
+                      OriginCase{"another_scheme", "http://bank.example", false},
+                      OriginCase{"another_port", "http://127.0.0.1:8081", false},
+                      OriginCase{"user_information", "https://bank.example@evil.example", false},
+                      OriginCase{"opaque", "null", false}, OriginCase{"empty", "", false},
+                      OriginCase{"missing", std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, AnUnreadableConfigurationRefusesEveryRequest) {
   for (const char* member : {"Version", "errorNo", "getAllMediaID"}) {
