@@ -36,7 +36,11 @@
       delete inFlight[String(answer.id)];
       var out = { kind: "answer", id: answer.id, ok: answer.ok === true, errorNo: answer.errorNo };
       if (out.ok) out.value = answer.value;
-      else out.error = { number: answer.error && answer.error.number, message: answer.error && answer.error.message };
+      else {
+        var e = answer.error || {};
+        out.error = { number: e.number, message: e.message };
+        if (typeof e.detail === "string") out.error.detail = e.detail;  // the browser's reason, from the worker
+      }
       toPage(out);
     });
     // The worker went away (extension reloaded or updated): the next call

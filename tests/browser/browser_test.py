@@ -415,7 +415,7 @@ CALLS = """
   for (const [member, args] of %s) {
     try { out.push({ok: true, value: await vt[member](...args), errorNo: vt.lastErrorNo}); }
     catch (e) { out.push({ok: false, number: e.number, message: e.message, errorNo: e.errorNo,
-                          isError: e instanceof Error}); }
+                          detail: e.detail, isError: e instanceof Error}); }
   }
   return out;
 """
@@ -525,8 +525,8 @@ def case_host_missing(b, fx):
         finally:
             page.close()
     for o in out:
-        expect(not o["ok"] and o["number"] == HOST_GONE and "host" in o["message"] and o["isError"],
-               "without the host: %s" % json.dumps(out))
+        expect(not o["ok"] and o["number"] == HOST_GONE and "host" in o["message"] and o["isError"]
+               and o.get("detail"), "without the host: %s" % json.dumps(out))
 
 
 def case_media_id(b, fx):
