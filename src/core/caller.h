@@ -10,7 +10,7 @@ namespace vt {
 class Caller {
  public:
   enum class Kind {
-    Local,        // no page: local code, allowed
+    Local,        // no page (no site, or a script host's): local code, allowed
     Page,         // a page at the addresses given
     PageUnknown,  // a page whose address cannot be read
   };

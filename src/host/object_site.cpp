@@ -41,45 +41,62 @@ class BstrOut {
   BSTR b_ = nullptr;
 };
 
+// What a site tells of the page: nothing (it is no browser's), the
+// address, or a browser or document whose address cannot be read.
+enum class Found { Nothing, Address, Unreadable };
+
+Found fromAddress(BstrOut& address, std::u16string& url) {
+  if (address.empty()) return Found::Unreadable;
+  url = address.text();
+  return Found::Address;
+}
+
 // What the browser's window shows in its address bar: the top-level page.
-bool browserLocation(IUnknown* site, std::u16string& url) {
+Found browserLocation(IUnknown* site, std::u16string& url) {
   ComRef<IServiceProvider> services;
-  if (FAILED(site->QueryInterface(IID_IServiceProvider, services.out())) || !services) return false;
+  if (FAILED(site->QueryInterface(IID_IServiceProvider, services.out())) || !services) return Found::Nothing;
   ComRef<IWebBrowser2> browser;
-  if (FAILED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, browser.out())) || !browser) return false;
+  if (FAILED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, browser.out())) || !browser)
+    return Found::Nothing;
   BstrOut location;
-  if (FAILED(browser->get_LocationURL(location.out())) || location.empty()) return false;
-  url = location.text();
-  return true;
+  if (FAILED(browser->get_LocationURL(location.out()))) return Found::Unreadable;
+  return fromAddress(location, url);
 }
 
 // The document that holds the object: in a frame, the frame's own page.
-bool documentUrl(IUnknown* site, std::u16string& url) {
+Found documentUrl(IUnknown* site, std::u16string& url) {
   ComRef<IOleClientSite> client;
-  if (FAILED(site->QueryInterface(IID_IOleClientSite, client.out())) || !client) return false;
+  if (FAILED(site->QueryInterface(IID_IOleClientSite, client.out())) || !client) return Found::Nothing;
   ComRef<IOleContainer> container;
-  if (FAILED(client->GetContainer(reinterpret_cast<IOleContainer**>(container.out()))) || !container) return false;
+  if (FAILED(client->GetContainer(reinterpret_cast<IOleContainer**>(container.out()))) || !container)
+    return Found::Nothing;
   ComRef<IHTMLDocument2> document;
-  if (FAILED(container->QueryInterface(IID_IHTMLDocument2, document.out())) || !document) return false;
+  if (FAILED(container->QueryInterface(IID_IHTMLDocument2, document.out())) || !document) return Found::Nothing;
   BstrOut address;
-  if (FAILED(document->get_URL(address.out())) || address.empty()) return false;
-  url = address.text();
-  return true;
+  if (FAILED(document->get_URL(address.out()))) return Found::Unreadable;
+  return fromAddress(address, url);
 }
 
 }  // namespace
 
 // Both addresses are asked for where the host offers them, and both must be
 // allowed: the window's alone would let a foreign frame inside an allowed
-// page use the control. An object without a site is local code.
+// page use the control. A site that is neither a browser's nor an HTML
+// document's is a script host's (cscript sites what VBScript and JScript
+// create): local code, like an object without a site. A browser or document
+// whose address cannot be read is a page that cannot be checked.
 Caller::Kind CVartok::SiteCaller::page(std::vector<std::u16string>& urls) {
   urls.clear();
   IUnknown* site = self_.site_;
   if (!site) return Kind::Local;
   std::u16string url;
-  if (browserLocation(site, url)) urls.push_back(url);
-  if (documentUrl(site, url)) urls.push_back(url);
-  return urls.empty() ? Kind::PageUnknown : Kind::Page;
+  const Found browser = browserLocation(site, url);
+  if (browser == Found::Address) urls.push_back(url);
+  const Found document = documentUrl(site, url);
+  if (document == Found::Address) urls.push_back(url);
+  if (browser == Found::Nothing && document == Found::Nothing) return Kind::Local;
+  if (browser == Found::Unreadable || document == Found::Unreadable) return Kind::PageUnknown;
+  return Kind::Page;
 }
 
 STDMETHODIMP CVartok::SetSite(IUnknown* site) noexcept {

@@ -120,7 +120,7 @@ TEST_F(CallerGate, ARefusedPageReachesNoModuleAndChangesNothing) {
   }
 }
 
-TEST_F(CallerGate, VersionAndErrorNoStayOpen) {
+TEST_F(CallerGate, VersionErrorNoAndGetDevicePidStayOpen) {
   setOriginPolicy({u"https://bank.example"});
   setErrorNo(-7);
   int32_t no = 0;
@@ -129,6 +129,9 @@ TEST_F(CallerGate, VersionAndErrorNoStayOpen) {
   Bstr version = nullptr;
   EXPECT_EQ(sited.get_Version(&version), kSOk);
   EXPECT_NE(take(version), u"(null)");
+  Bstr pids = nullptr;
+  EXPECT_EQ(sited.getDevicePID(&pids), kSOk) << "getDevicePID does nothing for anyone";
+  EXPECT_EQ(take(pids), u"(null)");
   EXPECT_EQ(errorNo(), -7);
   EXPECT_EQ(logText(), "");
   EXPECT_EQ(caller.asked, 0) << "open members do not even ask who calls";

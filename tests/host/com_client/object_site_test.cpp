@@ -343,7 +343,10 @@ TEST_F(SiteLockTest, PagesThePolicyRefusesReachNoModule) {
        bank, "https://evil.example"},
       {"user information", Offers::Browser, L"https://bank.example@evil.example/", L"", bank,
        "https://bank.example@evil.example/"},
-      {"neither offered", Offers::Neither, L"", L"", bank, "(no page address)"},
+      {"a browser whose address cannot be read", Offers::Browser, L"", L"", bank, "(no page address)"},
+      {"a document whose address cannot be read", Offers::Both, L"https://bank.example/", L"", bank,
+       "(no page address)"},
+      {"neither offered: a script host's site, local code", Offers::Neither, L"", L"", bank, nullptr},
       {"no policy: every page", Offers::Browser, L"https://evil.example/", L"", std::nullopt, nullptr},
       {"no site: local code", Offers::NoSite, L"", L"", bank, nullptr},
   };
