@@ -55,14 +55,15 @@ wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\VartokPolicy' /f >/dev/
 
 mod_w=$(winpath "$module_dir/x"); mod_w=${mod_w%\\x}
 work_w=$(winpath "$work/x"); work_w=${work_w%\\x}
+src_w=$(winpath "$repo/x"); src_w=${src_w%\\x}
 script="$work/$stem.run.$ext"
 js() { printf '%s' "${1//\\/\\\\}"; }
 case "$ext" in
   js)
     {
-      printf 'var vt = { arch: "%s", dll: "%s", moduleDir: "%s", workDir: "%s", regsvr32: "%s", reg: "%s", cscript: "%s" };\r\n' \
+      printf 'var vt = { arch: "%s", dll: "%s", moduleDir: "%s", workDir: "%s", regsvr32: "%s", reg: "%s", cscript: "%s", sourceDir: "%s" };\r\n' \
         "$arch" "$(js "$dll_w")" "$(js "$mod_w")" "$(js "$work_w")" "$(js "$sysdir\\regsvr32.exe")" \
-        "$(js "$sysdir\\reg.exe")" "$(js "$sysdir\\cscript.exe")"
+        "$(js "$sysdir\\reg.exe")" "$(js "$sysdir\\cscript.exe")" "$(js "$src_w")"
       cat "$here/lib/prelude.js"; printf '\r\n'; cat "$test"; printf '\r\n'; cat "$here/lib/postlude.js"
     } >"$script" ;;
   vbs)
