@@ -12,10 +12,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 say() { printf '[enrol-demo] %s\n' "$*"; }
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" || { say "set-up FAILED"; exit 1; }
 . "$here/env.sh"
 say "building the x86 control (preset win32)"
-(cd "$root" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null)
+build_log=$(mktemp)
+if ! (cd "$root" && cmake --preset win32 && cmake --build --preset win32 ${VT_JOBS:+-j "$VT_JOBS"}) >"$build_log" 2>&1; then
+  say "building the x86 control FAILED:"
+  grep -E 'error|Error|FAILED' "$build_log" | head -30 || tail -30 "$build_log"
+  rm -f "$build_log"
+  say "enrolment FAILED (no build)"
+  exit 1
+fi
+rm -f "$build_log"
 
 build="$root/build/win32"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
