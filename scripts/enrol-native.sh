@@ -2,7 +2,9 @@
 # The enrolment of examples/enrol.js, run natively on Linux: vartok-cli (the
 # core's command-line host) against the software key's VtSoftKey.so, with
 # the key type configured from a .reg file made from
-# examples/softkey-keytype.reg and a key store of this run's own.
+# examples/softkey-keytype.reg and a key store of this run's own. The module
+# configured is the build's VtSoftKey.so as installed in a short folder of
+# the build tree's own (modules/CMakeLists.txt).
 #
 #   bash scripts/enrol-native.sh [BUILD-DIR [WORK-DIR]]
 #
@@ -26,7 +28,9 @@ if [ $# -ge 1 ]; then
   build=$(cd "$1" && pwd) || exit 1
 else
   build_log=$(mktemp)
-  if ! (cd "$root" && cmake --preset linux && cmake --build --preset linux ${VT_JOBS:+-j "$VT_JOBS"}) >"$build_log" 2>&1; then
+  if ! (cd "$root" && cmake --preset linux &&
+        cmake --build --preset linux ${VT_JOBS:+-j "$VT_JOBS"} --target vartok-cli softkey-admin vt_installed_modules) \
+       >"$build_log" 2>&1; then
     say "enrol-native: building the linux preset failed:"
     grep -E 'error|Error|FAILED' "$build_log" | head -30 || tail -30 "$build_log"
     rm -f "$build_log"; exit 1
@@ -37,7 +41,11 @@ fi
 work=${2:-$build/enrol-native}
 cli="$build/bin/vartok-cli"
 admin="$build/modules/softkey-admin"
-module="$build/modules/VtSoftKey.so"
+# The module as installed for this build tree in a short folder (the control
+# reads module paths of at most 127 characters; the build tree may lie deep).
+installed=$(cat "$build/installed-modules-dir" 2>/dev/null) ||
+  { say "enrol-native: $build/installed-modules-dir is missing: configure and build the preset first"; exit 1; }
+module="$installed/VtSoftKey.so"
 for f in "$cli" "$admin" "$module"; do
   [ -x "$f" ] || [ -f "$f" ] || { say "enrol-native: $f is not built"; exit 1; }
 done
