@@ -60,8 +60,10 @@ if [ -n "$lang" ]; then
   [ -d "$VT_CACHE/locale/$lang" ] && export LOCPATH="$VT_CACHE/locale"
 fi
 
-# Each test starts without key types; it configures the ones it needs.
+# Each test starts without key types and without an origin policy; it
+# configures what it needs.
 wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\CertDllConfig' /f >/dev/null 2>&1
+wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\VartokPolicy' /f >/dev/null 2>&1
 
 mod_w="C:\\Program Files\\Vartok\\$arch"
 work_w="C:\\vtwork\\$arch\\$(basename "$work")"

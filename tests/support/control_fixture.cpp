@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "codec/utf8.h"
 #include "core/error_no.h"
 #include "core/key_type_registry.h"
 #include "platform/error_info.h"
@@ -50,6 +51,15 @@ FakeModule& ControlTest::addFakeType(const std::u16string& subkey, const std::u1
   return modules.add(module);
 }
 
+void ControlTest::setOriginPolicy(const std::vector<std::u16string>& entries, Hive hive) {
+  std::u16string data;
+  for (const auto& e : entries) data += e + u'\0';
+  data += u'\0';
+  std::unique_ptr<RegKey> key;
+  ASSERT_EQ(registry.createKey(hive, u"SOFTWARE\\Orvane\\VartokPolicy", RegAccess::ReadWrite, key), kRegOk);
+  ASSERT_EQ(key->setValue(u"AllowedOrigins", RegType::MultiSz, data.data(), data.size() * 2), kRegOk);
+}
+
 std::filesystem::path ControlTest::logFile() const {
   char name[64];
   std::snprintf(name, sizeof name, "Ardel_TEV.log_%04d%02d%02d.log", clock.time.year, clock.time.month,
@@ -76,18 +86,14 @@ std::u16string take(Bstr& b) {
 }
 
 std::string utf8(std::u16string_view s) {
+  if (auto text = utf16ToUtf8(s)) return *text;
+  // Not valid UTF-16 (a lone surrogate): every unit past ASCII as \uXXXX,
+  // so that what it holds still shows.
   std::string out;
   for (char16_t c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char unit[8];
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else out.append(unit, static_cast<std::size_t>(std::snprintf(unit, sizeof unit, "\\u%04X", unsigned(c))));
   }
   return out;
 }
