@@ -3,9 +3,14 @@
 #   run_script_test.sh register ARCH DLL
 #       registers DLL with the regsvr32 of ARCH (win32 or win64); exit 0 when
 #       regsvr32 succeeded.
-#   run_script_test.sh run ARCH DLL MODULE_DIR WORK_ROOT TEST_FILE
+#   run_script_test.sh install ARCH BUILT_MODULES_DIR
+#       installs the built modules into the prefix's C:\Program Files\Vartok\ARCH
+#       (scripts/install-modules-wine.sh), where the tests find them.
+#   run_script_test.sh run ARCH DLL TEST_FILE
 #       removes every key-type configuration from the registry view of ARCH,
-#       gives the test an empty folder WORK_ROOT/<test name>, builds one script
+#       gives the test an empty folder C:\vtwork\ARCH\<test name> in the prefix
+#       (module paths the control reads are at most 127 characters: the
+#       folders stay short wherever the checkout lies), builds one script
 #       from the generated settings, lib/prelude.<ext>, the test and
 #       lib/postlude.<ext>, runs it under the cscript of ARCH and passes only
 #       when the script quits with the expected code (100 unless the test says
@@ -29,6 +34,11 @@ wine_run() { "$repo/scripts/wine-run.sh" "$arch" "$@"; }
 
 dll_w=$(winpath "$dll")
 
+if [ "$mode" = install ]; then
+  "$repo/scripts/install-modules-wine.sh" "$arch" "$3" >/dev/null
+  exit $?
+fi
+
 if [ "$mode" = register ]; then
   wine_run "$sysdir\\regsvr32.exe" /s "$dll_w"
   rc=$?
@@ -36,9 +46,11 @@ if [ "$mode" = register ]; then
   exit $rc
 fi
 
-module_dir=$4 work_root=$5 test=$6
+test=$4
 name=$(basename "$test"); stem=${name%.*}; ext=${name##*.}
-work="$work_root/$(basename "$(dirname "$test")")_$stem"
+module_dir="$WINEPREFIX/drive_c/Program Files/Vartok/$arch"
+[ -d "$module_dir" ] || { echo "no modules installed in $module_dir (the test script.$arch.install does it)"; exit 1; }
+work="$WINEPREFIX/drive_c/vtwork/$arch/$(basename "$(dirname "$test")")_$stem"
 rm -rf "$work" && mkdir -p "$work"
 expect=$(sed -n 's/.*vt-expect: *\([0-9-]*\).*/\1/p' "$test" | head -1)
 expect=${expect:-100}
@@ -53,8 +65,8 @@ fi
 wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\CertDllConfig' /f >/dev/null 2>&1
 wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\VartokPolicy' /f >/dev/null 2>&1
 
-mod_w=$(winpath "$module_dir/x"); mod_w=${mod_w%\\x}
-work_w=$(winpath "$work/x"); work_w=${work_w%\\x}
+mod_w="C:\\Program Files\\Vartok\\$arch"
+work_w="C:\\vtwork\\$arch\\$(basename "$work")"
 src_w=$(winpath "$repo/x"); src_w=${src_w%\\x}
 script="$work/$stem.run.$ext"
 js() { printf '%s' "${1//\\/\\\\}"; }
