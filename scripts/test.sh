@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: set-up, then every preset built and tested
-# (linux, linux-asan, win32 and win64 under Wine). Ends with the line
+# (linux, linux-asan, win32 and win64 under Wine, and fuzz: each fuzz target
+# run for 20 s, four at a time, a crash failing it). Ends with the line
 # "N passed, N failed" and exits non-zero when anything failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,7 +9,7 @@ cd "$root"
 bash scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
 . scripts/env.sh
 
-presets=(${VT_PRESETS:-linux linux-asan win32 win64})
+presets=(${VT_PRESETS:-linux linux-asan win32 win64 fuzz})
 total_pass=0 total_fail=0 total_skip=0
 summary=()
 mkdir -p build
