@@ -8,6 +8,9 @@
 set -uo pipefail
 name=$1 binary=$2 seeds=$3 work=$4
 secs=${VT_FUZZ_SECONDS:-20}
+# A short run starts from the seeds alone, whatever an earlier run found;
+# scripts/fuzz.sh keeps the finds (VT_FUZZ_KEEP_CORPUS=1) for its next run.
+[ "${VT_FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$work/corpus"
 mkdir -p "$work/corpus" "$work/artefacts"
 rm -f "$work"/artefacts/* "$work/stats.txt"
 args=(-max_total_time="$secs" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048

@@ -15,7 +15,7 @@ jobs=${VT_FUZZ_JOBS:-4}
 cmake --preset fuzz >build/fuzz-configure.log 2>&1 || { tail -20 build/fuzz-configure.log; exit 1; }
 cmake --build --preset fuzz -j 6 >build/fuzz-build.log 2>&1 || { grep -E 'error|FAILED' build/fuzz-build.log | head -30; exit 1; }
 rc=0
-VT_FUZZ_SECONDS=$secs ctest --preset fuzz -j "$jobs" --timeout $((secs + 600)) >build/fuzz-run.log 2>&1 || rc=1
+VT_FUZZ_KEEP_CORPUS=1 VT_FUZZ_SECONDS=$secs ctest --preset fuzz -j "$jobs" --timeout $((secs + 600)) >build/fuzz-run.log 2>&1 || rc=1
 grep -E 'FUZZ FAILURE|artefact:' build/fuzz-run.log
 echo "=== fuzz figures (${secs}s each)"
 for f in build/fuzz/fuzz-work/*/stats.txt; do cat "$f"; done
