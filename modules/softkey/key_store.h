@@ -55,8 +55,8 @@ class KeyStore {
 
    private:
     friend class KeyStore;
-    KeyLock(std::string path, int status) : path_(std::move(path)), status_(status) {}
-    std::string path_;
+    KeyLock(std::filesystem::path path, int status) : path_(std::move(path)), status_(status) {}
+    std::filesystem::path path_;  // the lock file; empty when not held
     int status_;
   };
   KeyLock lockKey(const std::string& mediaId) const;
