@@ -6,7 +6,7 @@
 
 #include "core/control.h"
 #include "core/env.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/bstr.h"
 #include "platform/memory_registry.h"
 #include "platform/module_loader.h"
