@@ -9,9 +9,11 @@ set -uo pipefail
 name=$1 binary=$2 seeds=$3 work=$4
 secs=${VT_FUZZ_SECONDS:-20}
 # A short run starts from the seeds alone, whatever an earlier run found;
-# scripts/fuzz.sh keeps the finds (VT_FUZZ_KEEP_CORPUS=1) for its next run.
-[ "${VT_FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$work/corpus"
-mkdir -p "$work/corpus" "$work/artefacts"
+# scripts/fuzz.sh (VT_FUZZ_KEEP_CORPUS=1) keeps its finds in a folder of
+# their own for its next run.
+corpus="$work/corpus"
+if [ "${VT_FUZZ_KEEP_CORPUS:-0}" = 1 ]; then corpus="$work/kept-corpus"; else rm -rf "$corpus"; fi
+mkdir -p "$corpus" "$work/artefacts"
 rm -f "$work"/artefacts/* "$work/stats.txt"
 args=(-max_total_time="$secs" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048
   -artifact_prefix="$work/artefacts/")
@@ -19,7 +21,7 @@ dict="$(dirname "$0")/dict/$name.dict"
 [ -f "$dict" ] && args+=(-dict="$dict")
 [ -d "$seeds" ] || seeds=
 # New inputs go into the work corpus (the first folder); the seeds stay as they are.
-"$binary" "${args[@]}" "$work/corpus" ${seeds:+"$seeds"} >"$work/log.txt" 2>&1
+"$binary" "${args[@]}" "$corpus" ${seeds:+"$seeds"} >"$work/log.txt" 2>&1
 rc=$?
 last=$(grep -E '^#[0-9]+.*cov: ' "$work/log.txt" | tail -1)
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt" | tail -1)

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS]      VT_FUZZ_JOBS targets at a time (default 4)
 # A crash fails the run; its input is kept under build/fuzz/fuzz-work/NAME/
 # artefacts/ and named in the output. What each target found is kept in
-# build/fuzz/fuzz-work/NAME/corpus for the next run.
+# build/fuzz/fuzz-work/NAME/kept-corpus for the next run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
