@@ -151,7 +151,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
 HResult Control::getDevicePID(Bstr* pszPIDs) noexcept {
   if (!pszPIDs) return kEPointer;
   // Nothing to report: no value, errorNo untouched, no module.
-  return memberEdge(env_, Report::None, []() -> HResult { return kSOk; });
+  return openMemberEdge(env_, Report::None, []() -> HResult { return kSOk; });
 }
 
 }  // namespace vt

@@ -41,7 +41,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
     log.leave("end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
-  });
+  }, pulRet);
 }
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
@@ -63,7 +63,7 @@ HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet
     }
     log.leave("end errCode =%d", static_cast<int>(code));
     return publishError(code);
-  });
+  }, pulRet);
 }
 
 }  // namespace vt
