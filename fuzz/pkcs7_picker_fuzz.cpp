@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "enrol/base64_lines.h"
-#include "enrol/openssl_owners.h"
+#include "codec/base64.h"
+#include "codec/openssl_owners.h"
 #include "enrol/pkcs7_certificate.h"
 #include "fuzz_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "enrol/base64_lines.h"
+#include "codec/base64.h"
 #include "enrol/pub_key_info.h"
 #include "fuzz_support.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "enrol/base64_lines.h"
+#include "codec/base64.h"
+#include "codec/split.h"
 #include "enrol/request_text.h"
-#include "enrol/split_pieces.h"
 #include "fuzz_support.h"
 
 using namespace vt;
@@ -34,9 +34,14 @@ bool decode(std::u16string_view text, std::vector<uint8_t>& bytes) {
 }
 
 void splitHolds(std::u16string_view text) {
-  for (bool leading : {false, true}) {
-    const auto pieces = splitPieces<char16_t>(text, leading);
-    fuzz::check(!pieces.empty() && pieces.size() <= 3, "one to three pieces");
+  // The rules of GetPubKeySignValue's requests and WritePKCS7's texts, and the
+  // unbounded one of the software key.
+  const JoinedRule rules[] = {{.maxPieces = 3, .leadingSplits = true, .splitsAfterSplit = false},
+                              {.maxPieces = 3, .leadingSplits = false, .splitsAfterSplit = false},
+                              {}};
+  for (const JoinedRule& rule : rules) {
+    const auto pieces = splitJoined(text, rule);
+    fuzz::check(!pieces.empty() && pieces.size() <= rule.maxPieces, "one piece at least, no more than the rule's");
     std::u16string joined;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (i) joined += u"||";

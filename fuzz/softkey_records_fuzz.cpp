@@ -1,8 +1,8 @@
 // The software key's store records (token.txt, objects/*.obj and the commit
-// journal: files another process, or a damaged disk, may have written) and
-// the hex and base64 fields they hold. What must hold: a record that parses
-// is written out and parsed again to the same fields; the field codecs give
-// back what they encoded and refuse what they cannot read.
+// journal: files another process, or a damaged disk, may have written).
+// What must hold: a record that parses is written out and parsed again to
+// the same fields; a token, key pair or journal that reads is written out
+// and reads the same again; a journal names key pairs only.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,6 @@ void check(bool holds, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const Bytes bytes(data, data + size);
 
   for (std::string_view magic : {"vartok-softkey-token 1", "vartok-softkey-object 1", "vartok-softkey-commit 1"}) {
     const auto record = parseRecord(text, magic);
@@ -63,16 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the same journal");
   }
 
-  // Field codecs on arbitrary text, and on the bytes encoded.
-  if (const auto hex = fromHex(text)) check(toHex(*hex).size() == text.size(), "hex reads two digits a byte");
-  if (const auto b64 = fromBase64(text)) check(b64->size() <= text.size() / 4 * 3, "base64: three bytes a group");
-  (void)fromPemOrBase64(text, "CERTIFICATE");
-  check(fromHex(toHex(bytes)) == bytes, "hex round trip");
-  if (!bytes.empty()) {  // no field is ever empty: an empty text reads as none
-    check(fromBase64(toBase64(bytes)) == bytes, "base64 round trip");
-    check(fromBase64(toBase64Lines(data, size)) == bytes, "base64 in lines round trip");
-    const std::string pem = "-----BEGIN CERTIFICATE-----\n" + toBase64Lines(data, size) + "-----END CERTIFICATE-----\n";
-    check(fromPemOrBase64(pem, "CERTIFICATE") == bytes, "PEM round trip");
-  }
   return 0;
 }

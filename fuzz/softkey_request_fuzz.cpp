@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string request, dn;
   if (makeRequest(order, key, request, dn) != code::kOk) return 0;
-  const auto der = fromPemOrBase64(request, "CERTIFICATE REQUEST");
+  const auto der = DecodePemOrBase64(request, "CERTIFICATE REQUEST");
   check(der.has_value(), "the request text reads back");
   const unsigned char* p = der->data();
-  ReqPtr req(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
+  X509ReqPtr req(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
   check(req && p == der->data() + der->size(), "a whole PKCS#10");
   check(X509_REQ_verify(req.get(), key) == 1, "signed by the key");
   check(X509_NAME_entry_count(X509_REQ_get_subject_name(req.get())) == static_cast<int>(order.subject.size()),

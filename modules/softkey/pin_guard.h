@@ -47,7 +47,7 @@ class PinCache {
 PinCache& processPinCache();
 
 // Where a PIN comes from when none is cached; nullopt when there is none.
-using PinSource = std::function<std::optional<std::string>()>;
+using PinSource = std::function<std::optional<vt::SecretText>()>;
 
 // The sealing key of a plugged-in key: from the cache, or else from the PIN
 // source, checked against the verifier. A wrong PIN costs one try (written

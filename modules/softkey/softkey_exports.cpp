@@ -32,7 +32,7 @@ int guarded(Body body) noexcept {
   try {
     os::keepModuleLoaded();  // the PIN cache must outlive the caller's FreeLibrary
     KeyStore store(os::environmentPath("VARTOK_SOFTKEY_STORE").value_or(os::defaultStoreRoot()));
-    SoftKey key(store, processPinCache(), [] { return os::environmentText("VARTOK_SOFTKEY_PIN"); });
+    SoftKey key(store, processPinCache(), [] { return os::environmentSecret("VARTOK_SOFTKEY_PIN"); });
     return body(key);
   } catch (const std::bad_alloc&) {
     return code::kNoMemory;
@@ -43,6 +43,15 @@ int guarded(Body body) noexcept {
 
 // A NUL-terminated input text no longer than kMaxText; false for null or longer.
 bool inText(const char* p, std::string& out) {
+  if (!p) return false;
+  const std::size_t n = strnlen(p, kMaxText + 1);
+  if (n > kMaxText) return false;
+  out.assign(p, n);
+  return true;
+}
+
+// The same for a PIN, straight into a secret: no ordinary string holds it.
+bool inSecret(const char* p, vt::SecretText& out) {
   if (!p) return false;
   const std::size_t n = strnlen(p, kMaxText + 1);
   if (n > kMaxText) return false;
@@ -150,12 +159,10 @@ VT_MODULE_EXPORT int VT_CDECL CheckDevice(char* buffer) { return checkAnswer(buf
 
 VT_MODULE_EXPORT int VT_CDECL InitCard(const char* mediaId, const char* pin, const char* pinAgain) {
   return guarded([&](SoftKey& key) {
-    std::string id, p1, p2;
-    if (!inText(mediaId, id) || !inText(pin, p1) || !inText(pinAgain, p2)) return code::kBadArgument;
-    const int c = key.initCard(id, p1, p2);
-    OPENSSL_cleanse(p1.data(), p1.size());
-    OPENSSL_cleanse(p2.data(), p2.size());
-    return c;
+    std::string id;
+    vt::SecretText p1, p2;  // wiped when they go, also when initCard throws
+    if (!inText(mediaId, id) || !inSecret(pin, p1) || !inSecret(pinAgain, p2)) return code::kBadArgument;
+    return key.initCard(id, p1.view(), p2.view());
   });
 }
 

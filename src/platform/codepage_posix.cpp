@@ -2,6 +2,7 @@
 // the system and the thread ANSI code page. Unconvertible units become '?'
 // and undecodable bytes U+FFFD, as the Windows converters do by default.
 #include <iconv.h>
+#include <openssl/crypto.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/secure_wipe.h"
 
 namespace vt {
 
@@ -32,16 +32,17 @@ class Iconv {
   iconv_t cd_;
 };
 
-// Converts `inBytes` bytes, replacing each unconvertible input unit of
-// `unitSize` bytes by `replacement`.
-std::string convert(const char* to, const char* from, const char* in, std::size_t inBytes, std::size_t unitSize,
-                    const std::string& replacement) {
+// Converts `inBytes` bytes into `out` (a std::string, or a SecretText for a
+// PIN), replacing each unconvertible input unit of `unitSize` bytes by
+// `replacement`.
+template <class Out>
+void convert(const char* to, const char* from, const char* in, std::size_t inBytes, std::size_t unitSize,
+             std::string_view replacement, Out& out) {
   Iconv cd(to, from);
-  std::string out;
-  if (!cd.ok()) return out;
+  if (!cd.ok()) return;
   // Room for the largest result up front (four bytes per UTF-16 unit, two
-  // per input byte the other way), so that no reallocation leaves a copy of
-  // the text (a PIN) behind in freed memory; the stack buffer is wiped too.
+  // per input byte the other way): one allocation. A PIN goes into a
+  // SecretText, which wipes what it outgrows; the stack buffer is wiped too.
   out.reserve(inBytes * 2 + 16);
   char* src = const_cast<char*>(in);
   std::size_t left = inBytes;
@@ -54,7 +55,7 @@ std::string convert(const char* to, const char* from, const char* in, std::size_
     if (r == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: one unit cannot be converted.
-      out += replacement;
+      out.append(replacement.data(), replacement.size());
       std::size_t skip = left < unitSize ? left : unitSize;
       src += skip;
       left -= skip;
@@ -65,8 +66,7 @@ std::string convert(const char* to, const char* from, const char* in, std::size_
   std::size_t room = sizeof buffer;
   iconv(cd.get(), nullptr, nullptr, &dst, &room);
   out.append(buffer, static_cast<std::size_t>(dst - buffer));
-  secureWipe(buffer, sizeof buffer);
-  return out;
+  OPENSSL_cleanse(buffer, sizeof buffer);
 }
 
 std::u16string toUtf16(const std::string& bytes) {
@@ -75,16 +75,25 @@ std::u16string toUtf16(const std::string& bytes) {
   return s;
 }
 
-std::string to8(std::u16string_view text) {
+template <class Out>
+void to8(std::u16string_view text, Out& out) {
   const std::string cs = charset();
-  return convert(cs.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?");
+  convert(cs.c_str(), "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, "?", out);
+}
+
+std::string to8(std::u16string_view text) {
+  std::string out;
+  to8(text, out);
+  return out;
 }
 
 std::u16string from8(const char* text, std::size_t length) {
   const std::string cs = charset();
   const char16_t replacement = 0xFFFD;
-  return toUtf16(convert("UTF-16LE", cs.c_str(), text, length, 1,
-                         std::string(reinterpret_cast<const char*>(&replacement), 2)));
+  std::string bytes;
+  convert("UTF-16LE", cs.c_str(), text, length, 1, std::string_view(reinterpret_cast<const char*>(&replacement), 2),
+          bytes);
+  return toUtf16(bytes);
 }
 }  // namespace
 
@@ -107,6 +116,23 @@ std::string toThreadAnsi(std::u16string_view text) { return to8(text); }
 std::u16string fromThreadAnsi(const char* text, std::size_t length) { return from8(text, length); }
 std::string toSystemAnsi(std::u16string_view text) { return to8(text); }
 std::u16string fromSystemAnsi(std::string_view text) { return from8(text.data(), text.size()); }
+
+SecretText toThreadAnsiSecret(std::u16string_view text) {
+  SecretText out;
+  to8(text, out);
+  return out;
+}
+
+SecretWide fromThreadAnsiSecret(std::string_view text) {
+  const std::string cs = charset();
+  const char16_t replacement = 0xFFFD;
+  SecretText bytes;  // the UTF-16LE bytes, wiped with it
+  convert("UTF-16LE", cs.c_str(), text.data(), text.size(), 1,
+          std::string_view(reinterpret_cast<const char*>(&replacement), 2), bytes);
+  SecretWide out(bytes.size() / 2);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
 
 bool setAnsiCharset(const char* name) noexcept {
   Iconv probe(name, "UTF-16LE");

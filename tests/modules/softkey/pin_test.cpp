@@ -131,7 +131,7 @@ TEST_F(PinTest, ACacheEntryOfAnEarlierPinIsDropped) {
   ASSERT_EQ(makeRequest(key), code::kOk);  // cached
   // Another process initialises the key anew: the cached sealing key belongs to the old PIN.
   PinCache otherProcess;
-  SoftKey other(store, otherProcess, [] { return std::optional<std::string>(); });
+  SoftKey other(store, otherProcess, [] { return std::optional<vt::SecretText>(); });
   ASSERT_EQ(other.initCard("SK1", "5678", "5678"), code::kOk);
   pin.reset();
   EXPECT_EQ(makeRequest(key), code::kPinWrong);

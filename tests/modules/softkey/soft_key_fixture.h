@@ -22,7 +22,7 @@ class SoftKeyTest : public ::testing::Test {
   int pinAsked = 0;
   SoftKey key{store, cache, [this] {
                 ++pinAsked;
-                return pin;
+                return pin ? std::optional<vt::SecretText>(std::in_place, pin->data(), pin->size()) : std::nullopt;
               }};
 
   std::filesystem::path keyDir(const std::string& id) { return store.root() / id; }
