@@ -1,14 +1,26 @@
 // Code pages on Linux: iconv with one process-wide charset standing for both
 // the system and the thread ANSI code page. Unconvertible units become '?'
 // and undecodable bytes U+FFFD, as the Windows converters do by default.
+//
+// Every member converts its texts, so the costs count: opening an iconv
+// descriptor costs more than converting a short text, and glibc's UTF-16
+// converter takes some 250 instructions a character. Each thread keeps the
+// descriptors it has opened, and well-formed text in the default UTF-8
+// charset goes through the project's own converter, whose result for such
+// text is the same; anything malformed takes the iconv path with its
+// replacements.
 #include <iconv.h>
 #include <openssl/crypto.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "codec/utf8.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -22,15 +34,38 @@ std::string charset() {
   return g_charset;
 }
 
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);  // what iconv_open returns on failure
+
 class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
   ~Iconv() { if (ok()) iconv_close(cd_); }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != kNoIconv; }
   iconv_t get() const { return cd_; }
  private:
   iconv_t cd_;
 };
+
+// This thread's descriptor for the pair, opened once and reset to its
+// initial state at every use; kNoIconv when iconv knows no such pair.
+iconv_t threadIconv(const char* to, const char* from) {
+  struct Entry {
+    std::string to, from;
+    std::unique_ptr<Iconv> cd;
+  };
+  thread_local std::vector<Entry> cache;
+  for (Entry& e : cache)
+    if (e.to == to && e.from == from) {
+      if (e.cd->ok()) iconv(e.cd->get(), nullptr, nullptr, nullptr, nullptr);
+      return e.cd->get();
+    }
+  cache.push_back({to, from, std::make_unique<Iconv>(to, from)});
+  return cache.back().cd->get();
+}
+
+bool isUtf8(const std::string& cs) { return cs == "UTF-8"; }
 
 // Converts `inBytes` bytes into `out` (a std::string, or a SecretText for a
 // PIN), replacing each unconvertible input unit of `unitSize` bytes by
@@ -38,8 +73,8 @@ class Iconv {
 template <class Out>
 void convert(const char* to, const char* from, const char* in, std::size_t inBytes, std::size_t unitSize,
              std::string_view replacement, Out& out) {
-  Iconv cd(to, from);
-  if (!cd.ok()) return;
+  const iconv_t cd = threadIconv(to, from);
+  if (cd == kNoIconv) return;
   // Room for the largest result up front (four bytes per UTF-16 unit, two
   // per input byte the other way): one allocation. A PIN goes into a
   // SecretText, which wipes what it outgrows; the stack buffer is wiped too.
@@ -50,7 +85,7 @@ void convert(const char* to, const char* from, const char* in, std::size_t inByt
   while (left > 0) {
     char* dst = buffer;
     std::size_t room = sizeof buffer;
-    std::size_t r = iconv(cd.get(), &src, &left, &dst, &room);
+    std::size_t r = iconv(cd, &src, &left, &dst, &room);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (r == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
@@ -59,12 +94,12 @@ void convert(const char* to, const char* from, const char* in, std::size_t inByt
       std::size_t skip = left < unitSize ? left : unitSize;
       src += skip;
       left -= skip;
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
   char* dst = buffer;
   std::size_t room = sizeof buffer;
-  iconv(cd.get(), nullptr, nullptr, &dst, &room);
+  iconv(cd, nullptr, nullptr, &dst, &room);
   out.append(buffer, static_cast<std::size_t>(dst - buffer));
   OPENSSL_cleanse(buffer, sizeof buffer);
 }
@@ -82,6 +117,8 @@ void to8(std::u16string_view text, Out& out) {
 }
 
 std::string to8(std::u16string_view text) {
+  if (isUtf8(charset()))
+    if (std::optional<std::string> utf8 = utf16ToUtf8(text)) return std::move(*utf8);
   std::string out;
   to8(text, out);
   return out;
@@ -89,6 +126,8 @@ std::string to8(std::u16string_view text) {
 
 std::u16string from8(const char* text, std::size_t length) {
   const std::string cs = charset();
+  if (isUtf8(cs))
+    if (std::optional<std::u16string> utf16 = utf8ToUtf16(std::string_view(text, length))) return std::move(*utf16);
   const char16_t replacement = 0xFFFD;
   std::string bytes;
   convert("UTF-16LE", cs.c_str(), text, length, 1, std::string_view(reinterpret_cast<const char*>(&replacement), 2),
