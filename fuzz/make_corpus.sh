@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 c="$root/fuzz/corpus"
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
-mkdir -p "$c"/{reg_file_fuzz,registrar_script_fuzz,request_text_fuzz,pub_key_info_fuzz,pkcs7_picker_fuzz,base64_pem_fuzz,sign_value_fuzz,softkey_request_fuzz,softkey_records_fuzz}
+mkdir -p "$c"/{reg_file_fuzz,registrar_script_fuzz,request_text_fuzz,pub_key_info_fuzz,pkcs7_picker_fuzz,base64_pem_fuzz,sign_value_fuzz,softkey_request_fuzz,softkey_records_fuzz,origin_fuzz,utf8_fuzz}
 u16() { iconv -f UTF-8 -t UTF-16LE; }
 
 # .reg files: the example, as UTF-8 and as UTF-16LE with its byte-order mark.
@@ -67,4 +67,25 @@ printf 'vartok-softkey-object 1\ncertificate=%s\nkind=EC256\nprivate=%s\npublic=
   "$(openssl x509 -in "$w/user.pem" -outform DER | base64 -w0)" "$(head -c 150 /dev/urandom | base64 -w0)" \
   "$(openssl pkey -in "$w/ec.key" -pubout -outform DER | base64 -w0)" >"$c/softkey_records_fuzz/object.obj"
 printf 'vartok-softkey-commit 1\nremove=0123456789abcdef\nwrite=fedcba9876543210,00112233aabbccdd\n' >"$c/softkey_records_fuzz/commit.txt"
+# Origins and policy entries: an address, a NUL, an entry.
+i=0
+while IFS='|' read -r url entry; do
+  i=$((i + 1))
+  printf '%s\0%s' "$url" "$entry" >"$c/origin_fuzz/seed-$i"
+done <<'ORIGINS'
+https://bank.example/enrol/index.html?step=2#top|https://bank.example
+HTTPS://Bank.EXAMPLE.:443/|https://*.bank.example
+https://www.bank.example:8443/x|https://*.bank.example:8443
+http://127.0.0.1:8080/|http://127.0.0.1:8080
+http://[0:0:0:0:0:0:0:1]:81/|http://[::1]:81
+https://[::ffff:192.0.2.1]/|https://[::ffff:c000:201]
+https://bücher.example/|https://xn--bcher-kva.example
+https://bank.example@evil.example/|http://localhost
+blob:https://bank.example/1234|https://bank.example/
+ORIGINS
+
+# UTF-8 and UTF-16LE texts.
+printf 'CN=\xe6\x9d\x8e\xe4\xb8\xba;O=Example Bank' >"$c/utf8_fuzz/chinese"
+printf 'https://b\xc3\xbccher.example/\xf0\x9f\x94\x91' >"$c/utf8_fuzz/umlaut-emoji"
+printf '\x48\x00\x69\x00\x3d\xd8\x11\xdd\x2d\x4e' >"$c/utf8_fuzz/utf16-surrogates"
 echo "seeds made in $c"
