@@ -91,10 +91,10 @@ int SoftKey::idValue(const std::string& mediaId, Bytes& out) const {
   return c;
 }
 
-int SoftKey::unlock(const std::string& mediaId, TokenState& state, Secret& sealingKey) {
+int SoftKey::unlock(const std::string& mediaId, const char* operation, TokenState& state, Secret& sealingKey) {
   const int c = store_.readToken(mediaId, state);
   if (c != code::kOk) return c;
-  return unlockKey(store_, state, cache_, pinSource_, sealingKey);
+  return unlockKey(store_, state, cache_, pinSource_, operation, sealingKey);
 }
 
 int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain) {
@@ -132,7 +132,7 @@ int SoftKey::createRequest(const std::string& mediaId, std::string_view requestT
   if ((c = store_.readObjects(mediaId, objects)) != code::kOk) return c;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "CreatePKCS10", state, sealingKey)) != code::kOk) return c;
   EvpPkeyPtr key = generateKeyPair(order.kind);
   if (!key) return code::kKeyGen;
   KeyObject o;
@@ -175,7 +175,7 @@ int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text
   }
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "WritePKCS7", state, sealingKey)) != code::kOk) return c;
   // The certificates go onto the key together or not at all.
   std::vector<KeyObject> changed;
   for (auto& [index, der] : writes) {
@@ -223,7 +223,7 @@ int SoftKey::deleteByDn(const std::string& mediaId, std::string_view dn, int& re
   if (doomed.empty()) return code::kNotFound;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "deleteTempKeyOrCert", state, sealingKey)) != code::kOk) return c;
   removed = 0;
   if ((c = store_.commitObjects(mediaId, {}, doomed)) != code::kOk) return c;
   removed = static_cast<int>(doomed.size());
@@ -265,7 +265,7 @@ int SoftKey::signValue(const std::string& mediaId, const uint8_t random[4], cons
 
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "GetPubKeySignValue", state, sealingKey)) != code::kOk) return c;
   Bytes message(random, random + 4);
   message.insert(message.end(), info.begin(), info.end());
   Bytes joined;
