@@ -62,7 +62,9 @@ long setOnKey(KeyStore& store) {
 struct Worker {
   KeyStore store;
   PinCache cache;
-  SoftKey key{store, cache, [] { return std::optional<vt::SecretText>(std::in_place, "1234", std::size_t(4)); }};
+  SoftKey key{store, cache, [](const std::string&, const char*) {
+                return std::optional<vt::SecretText>(std::in_place, "1234", std::size_t(4));
+              }};
   explicit Worker(const std::string& root) : store(root) {}
 };
 
