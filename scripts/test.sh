@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: set-up, then every preset built and tested
-# (linux, linux-asan, linux-tsan, win32 and win64 under Wine). Ends with the
+# (linux, linux-asan, linux-tsan, win32 and win64 under Wine, and fuzz: each
+# fuzz target run for 20 s, four at a time, a crash failing it). Ends with the
 # line "N passed, N failed, N skipped" and exits non-zero when anything
 # failed. A preset that fails to configure or build, runs no test, or leaves
 # no result file counts as a failure: the command never passes on nothing.
@@ -14,7 +15,7 @@ cd "$root"
 
 # Every preset the command runs, in this order. A new preset needs a line in
 # CMakePresets.json (configure, build and test presets) and its name here.
-all_presets=(linux linux-asan linux-tsan win32 win64)
+all_presets=(linux linux-asan linux-tsan win32 win64 fuzz)
 
 if ! bash scripts/setup.sh; then
   echo "setup failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1
