@@ -70,14 +70,15 @@ PinCache& processPinCache() {
   return cache;
 }
 
-int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, Secret& sealingKey) {
+int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, const char* operation,
+              Secret& sealingKey) {
   if (!state.hasPin) return code::kPinWrong;
   if (state.triesLeft <= 0) return code::kLocked;
   if (auto cached = cache.get(state.mediaId, state.pinSalt)) {
     sealingKey = std::move(*cached);
     return code::kOk;
   }
-  std::optional<vt::SecretText> pin = source ? source() : std::nullopt;
+  std::optional<vt::SecretText> pin = source ? source(state.mediaId, operation) : std::nullopt;
   if (!pin || pin->empty()) return code::kPinWrong;  // nothing to check: no try is spent
   Derived d = derive(pin->view(), state.pinSalt, state.pinIterations);
   pin.reset();  // wiped as it goes

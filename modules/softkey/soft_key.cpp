@@ -90,10 +90,10 @@ int SoftKey::idValue(const std::string& mediaId, Bytes& out) const {
   return c;
 }
 
-int SoftKey::unlock(const std::string& mediaId, TokenState& state, Secret& sealingKey) {
+int SoftKey::unlock(const std::string& mediaId, const char* operation, TokenState& state, Secret& sealingKey) {
   const int c = store_.readToken(mediaId, state);
   if (c != code::kOk) return c;
-  return unlockKey(store_, state, cache_, pinSource_, sealingKey);
+  return unlockKey(store_, state, cache_, pinSource_, operation, sealingKey);
 }
 
 int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain) {
@@ -127,7 +127,7 @@ int SoftKey::createRequest(const std::string& mediaId, std::string_view requestT
   if ((c = store_.readObjects(mediaId, objects)) != code::kOk) return c;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "CreatePKCS10", state, sealingKey)) != code::kOk) return c;
   EvpPkeyPtr key = generateKeyPair(order.kind);
   if (!key) return code::kKeyGen;
   KeyObject o;
@@ -169,7 +169,7 @@ int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text
   }
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "WritePKCS7", state, sealingKey)) != code::kOk) return c;
   for (auto& [index, der] : writes) {
     KeyObject o = objects[index];
     o.certificate = std::move(der);
@@ -214,7 +214,7 @@ int SoftKey::deleteByDn(const std::string& mediaId, std::string_view dn, int& re
   if (doomed.empty()) return code::kNotFound;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "deleteTempKeyOrCert", state, sealingKey)) != code::kOk) return c;
   removed = 0;
   for (const std::string& id : doomed) {
     if ((c = store_.removeObject(mediaId, id)) != code::kOk) return c;
@@ -257,7 +257,7 @@ int SoftKey::signValue(const std::string& mediaId, const uint8_t random[4], cons
 
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "GetPubKeySignValue", state, sealingKey)) != code::kOk) return c;
   Bytes message(random, random + 4);
   message.insert(message.end(), info.begin(), info.end());
   Bytes joined;

@@ -20,8 +20,10 @@ class SoftKeyTest : public ::testing::Test {
   PinCache cache;
   std::optional<std::string> pin;  // what the PIN source answers
   int pinAsked = 0;
-  SoftKey key{store, cache, [this] {
+  std::string askedFor;  // the media ID and operation of the last question
+  SoftKey key{store, cache, [this](const std::string& mediaId, const char* operation) {
                 ++pinAsked;
+                askedFor = mediaId + " " + operation;
                 return pin ? std::optional<vt::SecretText>(std::in_place, pin->data(), pin->size()) : std::nullopt;
               }};
 
