@@ -1,5 +1,7 @@
 #include "dn_name.h"
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,23 @@ bool parseSlashed(std::string_view text, std::vector<Ava>& out) {
   return !out.empty();
 }
 
+// Attribute types are case-blind in DN texts; OpenSSL's names are not.
+std::string typeName(const std::string& given) {
+  static const char* const known[] = {"C", "ST", "L", "O", "OU", "CN", "UID", "DC", "SN", "GN", "title",
+                                      "serialNumber", "emailAddress", "street", "initials", "pseudonym"};
+  const auto same = [](const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  };
+  if (same(given, "E")) return "emailAddress";
+  for (const char* k : known)
+    if (same(given, k)) return k;
+  return given;  // a long name or a dotted OID, as OpenSSL reads it
+}
+
 }  // namespace
 
 softkey::NamePtr parseDn(std::string_view text) {
@@ -103,7 +122,7 @@ softkey::NamePtr parseDn(std::string_view text) {
   softkey::NamePtr name(X509_NAME_new());
   if (!name) return nullptr;
   for (const Ava& a : avas) {
-    const std::string type = a.type == "E" || a.type == "e" ? "emailAddress" : a.type;
+    const std::string type = typeName(a.type);
     // set -1 appends a new RDN; 0 adds to the last one.
     if (X509_NAME_add_entry_by_txt(name.get(), type.c_str(), MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(a.value.data()),

@@ -364,7 +364,12 @@ int P11Key::writeCertificates(const std::string& mediaId, std::string_view text)
     for (KeyPair& p : inv.pairs)
       if (form && p.privateKey && p.ec == ec && p.form == *form) pair = &p;
     if (!pair) {
-      if (X509_check_ca(cert.get()) != 0) continue;  // the chain's CA certificates stay off the token
+      // The chain's CA certificates stay off the token: one marked as a CA,
+      // or the issuer of another certificate handed over with it.
+      bool ca = X509_check_ca(cert.get()) != 0;
+      for (const X509Ptr& other : certs)
+        ca = ca || (other != cert && X509_check_issued(cert.get(), other.get()) == X509_V_OK);
+      if (ca) continue;
       return code::kCertNoKey;
     }
     Bytes der = derOf<X509, i2d_X509>(cert.get());
@@ -487,8 +492,9 @@ int P11Key::signValue(const std::string& mediaId, const uint8_t random[4], const
   if (sizeOnly) return code::kOk;
   if ((c = session(mediaId, true, "GetPubKeySignValue", t, s)) != code::kOk) return c;
   if ((c = readInventory(fn_, s, inv)) != code::kOk) return c;
-  Bytes message(random, random + 4);
-  message.insert(message.end(), info.begin(), info.end());
+  Bytes message(4 + info.size());
+  std::copy(random, random + 4, message.begin());
+  std::copy(info.begin(), info.end(), message.begin() + 4);
   Bytes joined;
   for (std::size_t i = 0; i < keys->size(); ++i) {
     const softkey::InfoKey& k = (*keys)[i];

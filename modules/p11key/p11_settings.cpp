@@ -32,7 +32,7 @@ Settings parseSettings(std::string_view text) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-    if (sameName(name, "Library")) s.library = std::filesystem::u8path(std::string(value));
+    if (sameName(name, "Library")) s.library = std::filesystem::path(std::u8string(value.begin(), value.end()));
     else if (sameName(name, "TokenLabel")) s.tokenLabel = std::string(value);
   }
   return s;
