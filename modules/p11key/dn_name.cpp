@@ -116,7 +116,10 @@ std::string typeName(const std::string& given) {
 }  // namespace
 
 softkey::NamePtr parseDn(std::string_view text) {
-  text = trim(text);
+  // Blanks around the text go; an escaped last blank ("\ ") stays in its value.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ' && !(text.size() >= 2 && text[text.size() - 2] == '\\'))
+    text.remove_suffix(1);
   std::vector<Ava> avas;
   if (text.empty() || !(text.front() == '/' ? parseSlashed(text, avas) : parseRfc4514(text, avas))) return nullptr;
   softkey::NamePtr name(X509_NAME_new());

@@ -91,7 +91,7 @@ TEST(DnName, ComparesAsNamesNotAsText) {
       {"CN=A\\,B,O=Bank", "/O=Bank/CN=A,B", true},
       {"CN=A\\7CB", "/CN=A|B", true},
       {"CN=A\\2cB", "/CN=A,B", true},
-      {"CN=\\ A\\ ", "/CN= A ", false},  // escaped blanks are part of the value; the slashed form trims
+      {"CN=\\ A\\ ", "/CN=A", true},  // escaped blanks are read, and names compare without them
       {"E=a@b.cn,CN=Alice", "/CN=Alice/emailAddress=a@b.cn", true},
       {"CN=Alice+UID=7,O=Bank", "CN=Alice,UID=7,O=Bank", false},  // one RDN of two values is not two RDNs
       {"CN=Alice+UID=7,O=Bank", "UID=7+CN=Alice,O=Bank", true},
