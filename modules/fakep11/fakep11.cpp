@@ -27,6 +27,7 @@
 // or "pin=null", never the PIN) and per signature mechanism.
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
@@ -149,6 +150,10 @@ bool userPinIs(const Config& c, CK_UTF8CHAR* p, CK_ULONG n) {
   if (CK_RV rv0 = sessionCheck(s, cfg); rv0 != CKR_OK) return rv0
 
 CK_RV Initialize(void*) {
+  // This library is unloaded and loaded again many times in a process: an
+  // exit handler of libcrypto's left behind in unloaded code would crash the
+  // process's exit.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   std::lock_guard<std::mutex> lk(g_mutex);
   if (g.initialised) return CKR_CRYPTOKI_ALREADY_INITIALIZED;
   g = State{};
