@@ -249,8 +249,8 @@ CK_RV InitToken(CK_SLOT_ID slot, CK_UTF8CHAR* pin, CK_ULONG n, CK_UTF8CHAR*) {
 CK_RV InitPIN(CK_SESSION_HANDLE s, CK_UTF8CHAR* pin, CK_ULONG n) {
   LOCKED_CHECK(s);
   if (!g.soLoggedIn) return CKR_USER_NOT_LOGGED_IN;
-  if (!pin || n < 4 || n > 64) return CKR_PIN_LEN_RANGE;
-  g.userPin.assign(reinterpret_cast<char*>(pin), n);
+  if (cfg.pinpad ? pin != nullptr : (!pin || n < 4 || n > 64)) return cfg.pinpad ? CKR_ARGUMENTS_BAD : CKR_PIN_LEN_RANGE;
+  if (pin) g.userPin.assign(reinterpret_cast<char*>(pin), n);
   g.pinInitialised = true;
   return CKR_OK;
 }

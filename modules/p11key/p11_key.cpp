@@ -222,13 +222,15 @@ int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, cons
   if ((c = Session::open(fn_, t.slot, k.session)) != code::kOk) return c;
   const CK_SESSION_HANDLE s = k.session.handle();
   if ((rv = fn_->C_Login(s, CKU_SO, soPin, soLen)) != CKR_OK) return codeForRv(rv);
-  rv = fn_->C_InitPIN(s, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data())),
-                      static_cast<CK_ULONG>(pin.size()));
+  // On a PIN pad every PIN is typed on the reader: the texts given were
+  // only checked to be equal.
+  CK_UTF8CHAR* userPin = pinPad ? nullptr : reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data()));
+  const CK_ULONG userLen = pinPad ? 0 : static_cast<CK_ULONG>(pin.size());
+  rv = fn_->C_InitPIN(s, userPin, userLen);
   fn_->C_Logout(s);
   if (rv == CKR_PIN_LEN_RANGE || rv == CKR_PIN_INVALID || rv == CKR_PIN_TOO_WEAK) return code::kBadArgument;
   if (rv != CKR_OK) return codeForRv(rv);
-  rv = fn_->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.data())),
-                    static_cast<CK_ULONG>(pin.size()));
+  rv = fn_->C_Login(s, CKU_USER, userPin, userLen);
   if (rv != CKR_OK) return codeForRv(rv);
   k.loggedIn = true;
   kept_[mediaId] = std::move(k);

@@ -155,6 +155,17 @@ TEST_F(FakeTokenTest, InitCardAnswers) {
   }
 }
 
+TEST_F(FakeTokenTest, OnAPinPadInitCardSendsNoPin) {
+  settings("pinpad=1\n");
+  ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);  // no security officer's PIN setting either
+  const std::string seen = calls();
+  EXPECT_NE(seen.find("C_Login so pin=null"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("C_Login user pin=null"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("pin=given"), std::string::npos) << seen;
+  std::string request;
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Pad", request), code::kOk);
+}
+
 // The enrolment as a page makes it, the token signing with raw mechanisms
 // only (the module hashes and builds the DigestInfo itself).
 TEST_F(FakeTokenTest, WholeEnrolmentOnATokenWithRawMechanismsOnly) {
