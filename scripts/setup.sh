@@ -16,7 +16,7 @@ need_pkgs=(cmake ninja-build g++ pkg-config
   wine wine64 wine32:i386 libwine-dev
   libssl-dev openssl googletest libgtest-dev valgrind
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 locales dpkg-dev xz-utils
-  softhsm2 libp11-kit-dev)
+  xvfb xauth libbenchmark-dev softhsm2 libp11-kit-dev)
 
 missing=()
 for p in "${need_pkgs[@]}"; do

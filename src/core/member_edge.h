@@ -1,10 +1,13 @@
-// The edge of every member: nothing thrown inside a member leaves it. The
-// only exceptions our code can meet are failed allocations; they become the
-// status -10005, reported the way the member reports its failures.
+// The edge of every member: every member's body runs through memberEdge, so
+// that a check that applies to all of them goes in here once. Nothing thrown
+// inside a member leaves it. The only exceptions our code can meet are failed
+// allocations; they become the status -10005, reported the way the member
+// reports its failures.
 #pragma once
 #include <new>
 #include <string_view>
 
+#include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
 #include "core/status.h"
@@ -19,8 +22,10 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
+// `env` is what the control works against: what a check over every member
+// needs to know.
 template <class Body>
-HResult memberEdge(Report report, Body&& body) noexcept {
+HResult memberEdge([[maybe_unused]] const Env& env, Report report, Body&& body) noexcept {
   try {
     return body();
   } catch (...) {

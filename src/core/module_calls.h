@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,19 @@ StatusCode callWithRetry(std::size_t bufferBytes, int offeredSize, Call call, st
     code = call(buffer.data(), &size);
   }
   return code;
+}
+
+// callWithRetry where a buffer of the size the module asked for cannot be
+// had: -10005, `buffer` then empty, so that the member (or a walk over all
+// types) goes on.
+template <class Call>
+StatusCode callWithRetryOrNoMemory(std::size_t bufferBytes, int offeredSize, Call call, std::vector<char>& buffer) {
+  try {
+    return callWithRetry(bufferBytes, offeredSize, call, buffer);
+  } catch (const std::bad_alloc&) {
+    buffer.clear();
+    return status::kNoMemory;
+  }
 }
 
 // The text in a module's buffer up to its first NUL, never past the buffer.

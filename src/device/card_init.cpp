@@ -5,7 +5,7 @@
 
 #include "core/control.h"
 #include "core/error_no.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
 #include "device/media_id.h"
@@ -20,19 +20,17 @@ namespace {
 // record; errorNo untouched.
 StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16string_view mediaId,
                        const SecretString<char16_t>& pin) {
-  KeyModule module;
-  VtInitCardFn initCard = nullptr;
-  const StatusCode code = module.openExport(env, typeCode, ModuleFile::Hard, "InitCard", initCard);
-  if (code != status::kOk) return code;
-  const std::string id = toThreadAnsi(mediaId);
-  const SecretString<char> pin8(toThreadAnsi(pin.get()));
-  return initCard(id.c_str(), pin8.c_str(), pin8.c_str());
+  return withExport<VtInitCardFn>(env, typeCode, ModuleFile::Hard, "InitCard", [&](VtInitCardFn initCard) {
+    const std::string id = toThreadAnsi(mediaId);
+    const SecretString<char> pin8(toThreadAnsi(pin.get()));
+    return initCard(id.c_str(), pin8.c_str(), pin8.c_str());
+  });
 }
 
 }  // namespace
 
 HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn bstrType) noexcept {
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const SecretString<char16_t> pin(bstrToNul(bstrPin));
     const std::u16string mediaId = bstrToNul(bstrShellNum);
@@ -42,7 +40,7 @@ HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn
 }
 
 HResult Control::initCard(BstrIn bstrPin, BstrIn bstrType) noexcept {
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const SecretString<char16_t> pin(bstrToNul(bstrPin));
     const std::u16string type = bstrWhole(bstrType);
     // _getShellNum logs the type code and the media IDs, never the PIN.

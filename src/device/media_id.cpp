@@ -2,18 +2,17 @@
 // getDevicePID, which does nothing.
 #include "device/media_id.h"
 
-#include <new>
 #include <vector>
 
 #include "core/control.h"
 #include "core/error_no.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
 #include "platform/error_info.h"
 #include "device/type_walk.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -23,60 +22,59 @@ constexpr std::size_t kMediaIdBuffer = 2600;
 }  // namespace
 
 ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
-  env.log.write("vartok: _getShellNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
+  LogScope log(env.log, "vartok: _getShellNum enter", "vartok: _getShellNum leave", "begin strType =%s",
+               toThreadAnsi(typeCode).c_str());
   ShellNumAnswer answer;
-  KeyModule module;
-  VtGetMediaIDFn getMediaId = nullptr;
-  answer.code = module.openExport(env, typeCode, ModuleFile::Hard, "GetMediaID", getMediaId);
-  if (answer.code != status::kOk) return answer;
-  std::vector<char> buffer;
-  try {
+  std::string text;
+  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
+    std::vector<char> buffer;
     // 2,600 bytes with the length 2,600; one retry of exactly (length + 1)
-    // bytes when the module answers -1101 asking for more.
-    answer.code = callWithRetry(kMediaIdBuffer, static_cast<int>(kMediaIdBuffer),
-                                [&](char* out, int* size) { return getMediaId(out, size); }, buffer);
-  } catch (const std::bad_alloc&) {
-    // The size the module asked for cannot be had: this type fails alone, so
-    // that a walk over all types goes on.
-    answer.code = status::kNoMemory;
-  }
+    // bytes when the module answers -1101 asking for more. A size that
+    // cannot be had fails this type alone, so that a walk over all types
+    // goes on.
+    const StatusCode c = callWithRetryOrNoMemory(kMediaIdBuffer, static_cast<int>(kMediaIdBuffer),
+                                                 [&](char* out, int* size) { return getMediaId(out, size); }, buffer);
+    // Up to the first NUL and never past the buffer, whatever the module wrote.
+    if (c == status::kOk) text = textInBuffer(buffer);
+    return c;
+  });
   if (answer.code != status::kOk) return answer;
-  // Up to the first NUL and never past the buffer, whatever the module wrote.
-  const std::string_view text = textInBuffer(buffer);
   answer.mediaIds = fromThreadAnsi(text);
-  env.log.write("vartok: _getShellNum leave", "end psMediaID =%s", std::string(text).c_str());
+  log.leave("end psMediaID =%s", text.c_str());
   return answer;
 }
 
 ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
-  env.log.write("vartok: _getListNum enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
+  LogScope log(env.log, "vartok: _getListNum enter", "vartok: _getListNum leave", "begin strType =%s",
+               toThreadAnsi(typeCode).c_str());
   ListNumAnswer answer;
-  KeyModule module;
-  VtGetListNumFn getListNum = nullptr;
-  answer.code = module.openExport(env, typeCode, ModuleFile::Hard, "GetListNum", getListNum);
+  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
+    answer.count = getListNum();
+    return status::kOk;
+  });
   if (answer.code != status::kOk) return answer;
-  answer.count = getListNum();
-  env.log.write("vartok: _getListNum leave", "end nCount =%x", static_cast<unsigned>(answer.count));
+  log.leave("end nCount =%x", static_cast<unsigned>(answer.count));
   return answer;
 }
 
 HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    env_.log.write("vartok: getMediaID enter", "begin strType = %s", toThreadAnsi(type).c_str());
+    LogScope log(env_.log, "vartok: getMediaID enter", "vartok: getMediaID leave", "begin strType = %s",
+                 toThreadAnsi(type).c_str());
     const ShellNumAnswer answer = getShellNum(env_, type);
     setErrorNo(answer.code);
     putBstr(bstrShellNum, answer.mediaIds);  // empty unless the code is 0
-    env_.log.write("vartok: getMediaID leave", "end strShellNum = %s ", toThreadAnsi(answer.mediaIds).c_str());
+    log.leave("end strShellNum = %s ", toThreadAnsi(answer.mediaIds).c_str());
     return kSOk;
   });
 }
 
 HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
-    env_.log.write("vartok: getAllMediaID enter", "begin");
+  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
+    LogScope log(env_.log, "vartok: getAllMediaID enter", "vartok: getAllMediaID leave", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
     std::u16string all;
@@ -95,7 +93,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
       return true;
     });
     if (!all.empty()) all.pop_back();
-    env_.log.write("vartok: getAllMediaID leave", "end strAllShellNum = %s", toThreadAnsi(all).c_str());
+    log.leave("end strAllShellNum = %s", toThreadAnsi(all).c_str());
     if (code != status::kOk) {
       // The failure goes back as the HRESULT, so the out value must not carry
       // an allocation the caller will never free: a null BSTR, which is the
@@ -111,21 +109,22 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
 
 HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    env_.log.write("vartok: getMediaIDCounts enter", "begin strType =%s", toThreadAnsi(type).c_str());
+    LogScope log(env_.log, "vartok: getMediaIDCounts enter", "vartok: getMediaIDCounts leave", "begin strType =%s",
+                 toThreadAnsi(type).c_str());
     const ListNumAnswer answer = getListNum(env_, type);
     *longKeyCount = answer.count;
     setErrorNo(answer.code);
-    env_.log.write("vartok: getMediaIDCounts leave", "end longKeyCount =%x", static_cast<unsigned>(answer.count));
+    log.leave("end longKeyCount =%x", static_cast<unsigned>(answer.count));
     return kSOk;
   });
 }
 
 HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(Report::HResultOnly, [&]() -> HResult {
-    env_.log.write("vartok: getAllMediaIDCounts enter", "begin");
+  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
+    LogScope log(env_.log, "vartok: getAllMediaIDCounts enter", "vartok: getAllMediaIDCounts leave", "begin");
     StatusCode code = status::kOk;
     setErrorNo(code);
     // Summed with 32-bit wrap-around: the counts are the modules' own words,
@@ -143,7 +142,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
       return true;
     });
     *longKeyCount = static_cast<int32_t>(total);
-    env_.log.write("vartok: getAllMediaIDCounts leave", "end count = %x", static_cast<unsigned>(total));
+    log.leave("end count = %x", static_cast<unsigned>(total));
     if (code != status::kOk) clearErrorInfo();  // no older message goes with -10009
     return code;
   });
@@ -151,7 +150,8 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
 
 HResult Control::getDevicePID(Bstr* pszPIDs) noexcept {
   if (!pszPIDs) return kEPointer;
-  return kSOk;  // nothing to report: no value, errorNo untouched, no module
+  // Nothing to report: no value, errorNo untouched, no module.
+  return memberEdge(env_, Report::None, []() -> HResult { return kSOk; });
 }
 
 }  // namespace vt

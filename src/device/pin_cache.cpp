@@ -2,12 +2,11 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/fixed_ansi.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
 #include "core/module_exports.h"
 #include "device/type_walk.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -17,18 +16,16 @@ namespace {
 // _clearAllPinCache: the type's "clearAllPinCache". An enter record only.
 StatusCode clearTypePinCache(const Env& env, std::u16string_view typeCode) {
   env.log.write("vartok: _clearAllPinCache enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
-  KeyModule module;
-  VtClearAllPinCacheFn clearAll = nullptr;
-  const StatusCode code = module.openExport(env, typeCode, ModuleFile::Hard, "clearAllPinCache", clearAll);
-  return code != status::kOk ? code : clearAll();
+  return withExport<VtClearAllPinCacheFn>(env, typeCode, ModuleFile::Hard, "clearAllPinCache",
+                                          [](VtClearAllPinCacheFn clearAll) { return clearAll(); });
 }
 
 }  // namespace
 
 HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorNoOnly, [&]() -> HResult {
-    env_.log.write("vartok: clearAllPinCache enter", "begin");
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+    LogScope log(env_.log, "vartok: clearAllPinCache enter", "vartok: clearAllPinCache leave", "begin");
     StatusCode last = status::kOk;
     setErrorNo(last);
     // Every type is visited, failures or not; the code that stays is the
@@ -41,7 +38,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
       }
       return true;
     });
-    env_.log.write("vartok: clearAllPinCache leave", "end errCode =%d", static_cast<int>(last));
+    log.leave("end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
   });
@@ -49,26 +46,22 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
-    env_.log.write("vartok: clearPinCache enter", "begin");
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+    // The leave record's tag is "clearPinCach", as support staff know it.
+    LogScope log(env_.log, "vartok: clearPinCache enter", "vartok: clearPinCach leave", "begin");
     const std::u16string type = bstrWhole(szKeyType);
     const std::u16string serial = bstrWhole(szKeySN);
-    StatusCode code;
-    {
-      KeyModule module;
-      VtClearPinCacheFn clearOne = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "clearPinCache", clearOne);
-      if (code == status::kOk) {
-        char serial8[kSerialBufferBytes];
-        code = toFixedAnsi(serial, serial8, sizeof serial8);
-        if (code == status::kOk) code = clearOne(serial8);
-        if (code == status::kOk) env_.log.write("vartok: clearPinCach leave", "end ErrCode =%d", 0);
-      }
-    }  // the module is freed before the outcome is reported
+    const StatusCode code = withSerialExport<VtClearPinCacheFn>(
+        env_, type, "clearPinCache", serial, [&](VtClearPinCacheFn clearOne, const char* serial8) {
+          return clearOne(serial8);
+        });
     *pulRet = code;
     setErrorNo(code);
-    if (code == status::kOk) return kSOk;
-    env_.log.write("vartok: clearPinCach leave", "end errCode =%d", static_cast<int>(code));
+    if (code == status::kOk) {
+      log.leave("end ErrCode =%d", 0);
+      return kSOk;
+    }
+    log.leave("end errCode =%d", static_cast<int>(code));
     return publishError(code);
   });
 }

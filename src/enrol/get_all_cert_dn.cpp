@@ -7,38 +7,27 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/fixed_ansi.h"
-#include "core/key_module.h"
 #include "core/member_edge.h"
+#include "core/module_call.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
-#include "host/diagnostic_log.h"
+#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
 
 HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) noexcept {
   if (!pszDNs) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
-    env_.log.write("vartok: getAllCertDN enter", "begin");
-    const std::u16string type = bstrWhole(szKeyType);
-    const std::u16string keySerial = bstrWhole(szKeySN);
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+    LogScope log(env_.log, "vartok: getAllCertDN enter", "vartok: getAllCertDN leave", "begin");
     std::vector<uint8_t> dns;
-    StatusCode code;
-    {
-      KeyModule module;
-      VtGetAllCertDNFn getAllCertDn = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "getAllCertDN", getAllCertDn);
-      if (code == status::kOk) {
-        char serial[kSerialBufferBytes];
-        code = toFixedAnsi(keySerial, serial, sizeof serial);
-        if (code == status::kOk)
-          code = queryThenCall(
+    const StatusCode code = withSerialExport<VtGetAllCertDNFn>(
+        env_, bstrWhole(szKeyType), "getAllCertDN", bstrWhole(szKeySN), [&](VtGetAllCertDNFn getAllCertDn, const char* serial) {
+          return queryThenCall(
               [&](uint8_t* out, int* size) { return getAllCertDn(serial, reinterpret_cast<char*>(out), size); }, dns);
-      }
-    }  // the module is freed here
+        });
     if (code != status::kOk) {
-      env_.log.write("vartok: getAllCertDN leave", "end errCode =%d", code);
+      log.leave("end errCode =%d", code);
       return publishError(code);
     }
     // The text up to its NUL (never past the bytes the module reported): the
@@ -46,7 +35,7 @@ HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) no
     const std::string text(reinterpret_cast<const char*>(dns.data()),
                            strnlen(reinterpret_cast<const char*>(dns.data()), dns.size()));
     putBstr(pszDNs, fromThreadAnsi(text));
-    env_.log.write("vartok: getAllCertDN leave", "end pbDNs =%s", text.c_str());
+    log.leave("end pbDNs =%s", text.c_str());
     setErrorNo(status::kOk);
     return kSOk;
   });

@@ -5,9 +5,8 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/fixed_ansi.h"
-#include "core/key_module.h"
 #include "core/member_edge.h"
+#include "core/module_call.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
 #include "enrol/big_endian.h"
@@ -20,40 +19,36 @@ namespace vt {
 HResult Control::GetPubKeySignValue(BstrIn bstrType, uint32_t nRandom, BstrIn bstrCertRequest, BstrIn bstrShellNum,
                                     Bstr* bstrSign) noexcept {
   if (!bstrSign) return kEPointer;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const std::u16string keySerial = bstrWhole(bstrShellNum);
     const std::u16string requests = bstrWhole(bstrCertRequest);
     std::vector<uint8_t> output;
-    StatusCode code;
-    {
-      KeyModule module;
-      VtGetPubKeySignValueFn sign = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "GetPubKeySignValue", sign);
-      if (code == status::kOk) {
-        uint8_t random[4];
-        PutBigEndian(nRandom, 4, random);
-        std::vector<uint8_t> info;
-        char serial[kSerialBufferBytes];
-        // Either failure means the module is not called.
-        code = GetSelfDefPubKeyInfo(env_.modules, requests, info) ? toFixedAnsi(keySerial, serial, sizeof serial)
-                                                                  : status::kNoSignValue;
-        if (code == status::kOk) {
+    const StatusCode code = withExport<VtGetPubKeySignValueFn>(
+        env_, type, ModuleFile::Hard, "GetPubKeySignValue", [&](VtGetPubKeySignValueFn sign) -> StatusCode {
+          uint8_t random[4];
+          PutBigEndian(nRandom, 4, random);
+          std::vector<uint8_t> info;
+          SerialText serial;
+          // The requests are read before the serial number is fitted; either
+          // failure means the module is not called.
+          if (!GetSelfDefPubKeyInfo(env_.modules, requests, info)) return status::kNoSignValue;
+          const StatusCode fitted = serial.fit(keySerial);
+          if (fitted != status::kOk) return fitted;
           int calls = 0;
           StatusCode second = status::kOk;
-          code = queryThenCall(
+          const StatusCode r = queryThenCall(
               [&](uint8_t* out, int* size) {
-                const StatusCode r = sign(random, serial, info.data(), static_cast<int>(info.size()), out, size);
-                if (++calls == 2) second = r;
-                return r;
+                const StatusCode c =
+                    sign(random, serial.c_str(), info.data(), static_cast<int>(info.size()), out, size);
+                if (++calls == 2) second = c;
+                return c;
               },
               output);
           // A failing size query passes its code on; a failing second call
           // is -1201, the module's code not kept.
-          if (second != status::kOk) code = status::kNoSignValue;
-        }
-      }
-    }  // the module is freed here
+          return second != status::kOk ? status::kNoSignValue : r;
+        });
     if (code != status::kOk) return publishError(code);
     putBstr(bstrSign, SignValueText(output));
     setErrorNo(status::kOk);

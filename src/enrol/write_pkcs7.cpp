@@ -5,9 +5,8 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/key_module.h"
+#include "core/module_call.h"
 #include "core/member_edge.h"
-#include "core/messages.h"
 #include "core/module_exports.h"
 #include "enrol/pkcs7_certificate.h"
 #include "enrol/split_pieces.h"
@@ -40,27 +39,20 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
   // longResult always carries the member's status, as errorNo does after the
   // call (also when memory runs out part way).
   *longResult = status::kNoMemory;
-  return memberEdge(Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     const std::string pkcs7 = toThreadAnsi(bstrWhole(szPkcs7));
     const std::string serial = toThreadAnsi(bstrWhole(szKeySN));
     const std::u16string type = bstrToNul(szKeyType);
-    StatusCode code;
-    bool frameFailed = false;
-    {
-      KeyModule module;
-      VtWritePKCS7Fn write = nullptr;
-      code = module.openExport(env_, type, ModuleFile::Hard, "WritePKCS7", write);
-      if (code != status::kOk) {
-        frameFailed = true;
-      } else {
-        std::string joined;
-        code = joinCertificates(pkcs7, joined);
-        if (code == status::kOk) code = write(serial.c_str(), joined.c_str(), static_cast<int>(joined.size()));
-      }
-    }  // the module is freed here
+    const ModuleStatus code =
+        withExport<VtWritePKCS7Fn>(env_, type, ModuleFile::Hard, "WritePKCS7", [&](VtWritePKCS7Fn write) {
+          std::string joined;
+          const StatusCode joinedCode = joinCertificates(pkcs7, joined);
+          if (joinedCode != status::kOk) return joinedCode;
+          return write(serial.c_str(), joined.c_str(), static_cast<int>(joined.size()));
+        });
     *longResult = code;
     // The frame's three failures have texts of this member's own.
-    if (code != status::kOk) return publishError(code, frameFailed ? frameMessageFor(code) : messageFor(code));
+    if (!code.ok()) return publishError(code, messageOf(code, true));
     setErrorNo(status::kOk);
     return kSOk;
   });

@@ -4,6 +4,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/env.h"
+#include "core/member_edge.h"
 
 namespace vt {
 
@@ -42,10 +43,12 @@ bool emptySslCaches(ModuleLoader& modules, const SslCacheSystem& system) noexcep
 // every call made succeeded (errorNo 0), else 0 (errorNo -1204).
 HResult Control::EmptySSL(BstrIn, uint32_t* longEmptyRet) noexcept {
   if (!longEmptyRet) return kEPointer;
-  const bool ok = emptySslCaches(env_.modules, sslCacheSystem());
-  setErrorNo(ok ? status::kOk : status::kSslCacheFailed);
-  *longEmptyRet = ok ? 1 : 0;
-  return kSOk;
+  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+    const bool ok = emptySslCaches(env_.modules, sslCacheSystem());
+    setErrorNo(ok ? status::kOk : status::kSslCacheFailed);
+    *longEmptyRet = ok ? 1 : 0;
+    return kSOk;
+  });
 }
 
 }  // namespace vt

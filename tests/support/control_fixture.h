@@ -8,7 +8,7 @@
 
 #include "core/control.h"
 #include "core/env.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/memory_registry.h"
 #include "support/fake_modules.h"
 

@@ -21,7 +21,7 @@
 #include "cli_members.h"
 #include "core/env.h"
 #include "core/error_no.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
 #include "platform/memory_registry.h"

@@ -1,10 +1,26 @@
-#include "host/log_record.h"
+#include "core/log_record.h"
 
 #include <cstdio>
 
 #include "platform/codepage.h"
 
 namespace vt {
+
+std::string expandMessage(const char* format, va_list args) {
+  if (!format) return {};
+  va_list measure;
+  va_copy(measure, args);
+  const int n = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  va_list fill;
+  va_copy(fill, args);
+  std::vsnprintf(out.data(), out.size(), format, fill);
+  va_end(fill);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
 
 std::optional<std::string> logFileName(std::string_view base, const LocalTime& t) {
   char name[260];

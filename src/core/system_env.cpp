@@ -1,6 +1,6 @@
 // The process's real registry, module loader and log.
 #include "core/env.h"
-#include "host/diagnostic_log.h"
+#include "core/diagnostic_log.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
 

@@ -1,5 +1,6 @@
 // The pieces of a diagnostic log record, as pure functions of their inputs.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,10 @@
 #include "platform/local_time.h"
 
 namespace vt {
+
+// A record's message: the caller's printf format expanded with its
+// arguments, any length; "" for a null format.
+std::string expandMessage(const char* format, va_list args);
 
 // "<base>_YYYYMMDD.log" (the base keeps its own ".log"). The name is made in
 // a 260-byte buffer; a name that would not fit is not made (nullopt), so that

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/diagnostic_log.h"
-#include "host/log_record.h"
+#include "core/diagnostic_log.h"
+#include "core/log_record.h"
 #include "platform/codepage.h"
 #include "platform/shared_append_file.h"
 #include "support/control_fixture.h"

@@ -1,39 +1,16 @@
 // The daily diagnostic log: one two-line record per call, appended to the
 // day's file "<base>_YYYYMMDD.log". No state between calls, no lock, nothing
-// reported on failure; the log's folder is never created.
+// reported on failure; the log's folder is never created. The record's
+// format is log_record.h's; the clock, the process's facts and the shared
+// append are the platform's.
 #pragma once
 #include <cstdarg>
-#include <cstdint>
 #include <string>
 
 #include "platform/abi.h"
-#include "platform/local_time.h"
+#include "platform/log_facts.h"
 
 namespace vt {
-
-class LogClock {
- public:
-  virtual ~LogClock() = default;
-  virtual LocalTime now() = 0;
-};
-
-// What a record tells of the process that hosts the control.
-class LogHost {
- public:
-  virtual ~LogHost() = default;
-  virtual std::u16string executablePath() = 0;  // "" when unknown
-  virtual uint32_t threadId() = 0;
-  virtual uint32_t processId() = 0;
-};
-
-// The real clock and host of this process.
-LogClock& systemLogClock();
-LogHost& systemLogHost();
-
-// The base of the real log. Windows: "C:\mrv\Ardel_TEV.log". Linux has no
-// C:\mrv; the log there lives at "/var/log/mrv/Ardel_TEV.log", a folder that,
-// as on Windows, the control never creates (no folder, no log).
-extern const char* const kSystemLogBase;
 
 class DiagnosticLog {
  public:

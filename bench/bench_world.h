@@ -1,0 +1,43 @@
+// What every benchmark runs against: the in-memory registry configured with
+// n key types whose modules are the bench module, the real module loader,
+// the real (absent) log folder, and a control over them.
+#pragma once
+#include <string>
+
+#include "core/control.h"
+#include "core/env.h"
+#include "core/diagnostic_log.h"
+#include "platform/bstr.h"
+#include "platform/memory_registry.h"
+#include "platform/module_loader.h"
+
+namespace vt::bench {
+
+// The bench module's path (VtBenchKey beside the benchmark program).
+std::u16string benchModulePath();
+
+class BenchWorld {
+ public:
+  // Key types "B" + index + two-digit code, 90 codes over and over (so that
+  // 1,000 types have duplicate codes, as a walk must cope with).
+  explicit BenchWorld(int types = 1);
+  MemoryRegistry registry;
+  Env env;
+  Control control;
+  const std::u16string modulePath;
+};
+
+// An [in] BSTR for the whole run.
+class Arg {
+ public:
+  explicit Arg(std::u16string_view s) : b_(allocBstr(s)) {}
+  ~Arg() { freeBstr(b_); }
+  Arg(const Arg&) = delete;
+  Arg& operator=(const Arg&) = delete;
+  BstrIn get() const { return b_; }
+
+ private:
+  Bstr b_;
+};
+
+}  // namespace vt::bench

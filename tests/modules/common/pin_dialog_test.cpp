@@ -1,0 +1,141 @@
+// The Windows PIN dialog, really shown (under Wine on a virtual display):
+// a second thread finds it by its title, types into it and presses its
+// buttons with window messages, as a person would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pin_prompt.h"
+#include "pin_prompt_ids.h"
+
+namespace vtmod {
+namespace {
+
+// One step of the person: the PIN fields' texts, then the button.
+struct Step {
+  std::wstring pin, repeat;
+  int button;
+};
+
+// The PIN dialog of this process (other test programs in the same Wine
+// prefix share its desktop).
+BOOL CALLBACK matchOwnDialog(HWND w, LPARAM lp) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t cls[16] = {}, title[64] = {};
+  GetClassNameW(w, cls, 16);
+  GetWindowTextW(w, title, 64);
+  if (pid == GetCurrentProcessId() && std::wstring(cls) == L"#32770" && std::wstring(title) == kPinDialogTitle &&
+      IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(lp) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND findOwnDialog() {
+  HWND found = nullptr;
+  EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Plays `steps` on the dialog as it appears; the description text seen
+// first is kept for the test to check.
+class Person {
+ public:
+  explicit Person(std::vector<Step> steps) : steps_(std::move(steps)), thread_([this] { run(); }) {}
+  ~Person() { thread_.join(); }
+  std::wstring description, cancelText;
+  bool found = false;
+
+ private:
+  void run() {
+    HWND dlg = nullptr;
+    for (int i = 0; i < 400 && !dlg; ++i) {
+      dlg = findOwnDialog();
+      if (!dlg) Sleep(25);
+    }
+    if (!dlg) return;
+    found = true;
+    wchar_t text[512] = {};
+    GetDlgItemTextW(dlg, kDescriptionId, text, 512);
+    description = text;
+    GetDlgItemTextW(dlg, IDCANCEL, text, 512);
+    cancelText = text;
+    for (const Step& s : steps_) {
+      SetDlgItemTextW(dlg, kPinEditId, s.pin.c_str());
+      if (!s.repeat.empty()) SetDlgItemTextW(dlg, kRepeatEditId, s.repeat.c_str());
+      SendMessageW(GetDlgItem(dlg, s.button), BM_CLICK, 0, 0);
+      Sleep(50);
+    }
+  }
+  std::vector<Step> steps_;
+  std::thread thread_;
+};
+
+TEST(PinDialog, TypedPinIsTheAnswer) {
+  vt::SecretText pin;
+  PinAnswer answer;
+  std::wstring description;
+  {
+    Person person({{L"123456", L"", IDOK}});
+    answer = askPin({"SN-9", "CreatePKCS10", PinUse::User}, pin);
+    Sleep(100);
+    ASSERT_TRUE(person.found);
+    description = person.description;
+  }
+  EXPECT_EQ(answer, PinAnswer::Entered);
+  EXPECT_EQ(std::string(pin.c_str(), pin.size()), "123456");
+  EXPECT_NE(description.find(L"SN-9"), std::wstring::npos);
+  EXPECT_NE(description.find(L"CreatePKCS10"), std::wstring::npos);
+}
+
+TEST(PinDialog, CancelGivesNoPin) {
+  vt::SecretText pin;
+  PinAnswer answer;
+  {
+    Person person({{L"9999", L"", IDCANCEL}});
+    answer = askPin({"SN-9", "initCard", PinUse::SecurityOfficer}, pin);
+  }
+  EXPECT_EQ(answer, PinAnswer::Cancelled);
+  EXPECT_TRUE(pin.empty());
+}
+
+TEST(PinDialog, ANewPinMustBeTypedTheSameTwice) {
+  vt::SecretText pin;
+  PinAnswer answer;
+  {
+    // The first OK with two different PINs keeps the dialog open.
+    Person person({{L"1111", L"2222", IDOK}, {L"3333", L"3333", IDOK}});
+    answer = askPin({"SN-9", "initCard", PinUse::NewUser}, pin);
+  }
+  EXPECT_EQ(answer, PinAnswer::Entered);
+  EXPECT_EQ(std::string(pin.c_str(), pin.size()), "3333");
+}
+
+// The run under code page 936 (zh_CN) expects the Chinese texts, every
+// other run the English ones.
+TEST(PinDialog, TextsFollowTheUserInterfaceLanguage) {
+  const char* expected = getenv("VT_EXPECT_UI_LANGUAGE");
+  const bool chinese = expected && std::string(expected) == "zh";
+  vt::SecretText pin;
+  std::wstring cancel, description;
+  {
+    Person person({{L"", L"", IDCANCEL}});
+    askPin({"SN-9", "clearPinCache", PinUse::User}, pin);
+    Sleep(100);
+    cancel = person.cancelText;
+    description = person.description;
+  }
+  EXPECT_EQ(cancel, chinese ? L"\u53d6\u6d88" : L"Cancel");
+  EXPECT_EQ(description.find(L"\u8bf7\u8f93\u5165") == 0, chinese);  // "please enter"
+}
+
+}  // namespace
+}  // namespace vtmod
