@@ -13,7 +13,8 @@
 #
 # Every vartok-cli call is a process of its own, so the login one call keeps
 # is gone at the next: the PINs come from the module's settings
-# VARTOK_P11_PIN and VARTOK_P11_SO_PIN, as a script's would in a test.
+# VARTOK_P11_PIN and VARTOK_P11_SO_PIN, as a script's would in a test, or
+# from the tests' scripted pinentry standing in for the person.
 #
 # Each step checks vartok-cli's exit status, the errorNo it reports and the
 # result. Exit status 0 only when every step passed, 1 otherwise.
@@ -47,6 +48,9 @@ export SOFTHSM2_CONF="$work/softhsm2.conf"
 printf '# the settings of this run\nLibrary = %s\n' "$softhsm" >"$work/p11key.conf"
 export VARTOK_P11_CONF="$work/p11key.conf"
 unset VARTOK_P11_PIN VARTOK_P11_SO_PIN
+# Where no setting gives a PIN the module asks the person: here the tests'
+# scripted pinentry, cancelling unless a step says otherwise.
+export VARTOK_PINENTRY="$root/tests/modules/common/fake_pinentry.sh" FAKE_PINENTRY_MODE=cancel
 
 reg="$work/p11key-keytype.reg"
 sed -E 's#^("TEV(Hard|Soft)CtrlPath")=.*#\1="'"$module"'"#' "$root/examples/p11key-keytype.reg" >"$reg"
@@ -105,12 +109,14 @@ enrol() {
   step "checkCSP" '^1$' checkCSP "$type"
   step "checkDevice" '^1$' checkDevice "$type"
   step "CSPName" '.' CSPName "$type"
-  fails -200 "initCard without the security officer's PIN" initCardWithMediaID "$pin" "$key" "$type"
+  fails -200 "initCard, the security officer's PIN prompt cancelled" initCardWithMediaID "$pin" "$key" "$type"
   VARTOK_P11_SO_PIN=11112222 fails -200 "initCard with a wrong security officer's PIN" initCardWithMediaID "$pin" "$key" "$type"
   VARTOK_P11_SO_PIN=$sopin step "initCardWithMediaID (PINs not shown)" '' initCardWithMediaID "$pin" "$key" "$type" || return
   step "the token keeps its media ID" "^$key$" getMediaID "$type" || return
   step "GetIDValue" '^[0-9A-F]{32}$' GetIDValue "$type" "$key"
-  fails -200 "CreatePKCS10 without a PIN" CreatePKCS10 "CN=No PIN" "$type" "$key"
+  fails -200 "CreatePKCS10, the PIN prompt cancelled" CreatePKCS10 "CN=No PIN" "$type" "$key"
+  FAKE_PINENTRY_MODE=answer FAKE_PINENTRY_PIN=$pin step "CreatePKCS10 with the PIN typed at the prompt" \
+    'CERTIFICATE REQUEST' CreatePKCS10 "CN=Typed PIN" "$type" "$key"
   VARTOK_P11_PIN=$firstpin fails -200 "CreatePKCS10 with the PIN before initCard" CreatePKCS10 "CN=Old PIN" "$type" "$key"
   export VARTOK_P11_PIN=$pin
 
@@ -143,6 +149,7 @@ enrol() {
   step "deleteTempKeyOrCert of a certificate's DN" '^1$' deleteTempKeyOrCert "CN=Token EC" "$type" "$key"
   step "getAllCertDN without it" 'CN=Token User' getAllCertDN "$type" "$key"
   if grep -q "Token EC" <<<"$result"; then bad "the EC certificate is gone" "$result"; else ok "the EC certificate is gone"; fi
+  step "deleteTempKeyOrCert of the request made with the typed PIN" '^1$' deleteTempKeyOrCert "CN=Typed PIN" "$type" "$key"
   fails -405 "deleteTempKeyOrCert of a DN not on the token" deleteTempKeyOrCert "CN=Nobody" "$type" "$key"
   step "clearPinCache" '^0$' clearPinCache "$type" "$key"
   step "clearAllPinCache" '^0$' clearAllPinCache

@@ -25,6 +25,12 @@ class P11ModuleTest : public ::testing::Test {
   void SetUp() override {
     setEnv("VARTOK_P11_PIN", nullptr);
     setEnv("VARTOK_P11_SO_PIN", nullptr);
+#ifdef FAKE_PINENTRY
+    // Never the system's pinentry: a prompt the tests script, cancelling
+    // unless a test says otherwise. (Windows tests never reach the prompt.)
+    setEnv("VARTOK_PINENTRY", FAKE_PINENTRY);
+    setEnv("FAKE_PINENTRY_MODE", "cancel");
+#endif
     const std::string path = std::string(VT_MODULES_DIR) + "/VtP11Key" + VT_MODULE_SUFFIX;
     module = vt::systemModuleLoader().load(std::u16string(path.begin(), path.end()));
     ASSERT_TRUE(module);
