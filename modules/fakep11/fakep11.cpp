@@ -20,6 +20,7 @@
 //   pinpad=1         the reader has a PIN pad: C_Login takes only a null PIN
 //   always_auth=1    keys need a context-specific login before each signature
 //   inittoken=N      C_InitToken answers N (decimal CK_RV) instead of working
+//   initialize=N     C_Initialize answers N instead of working
 //   oversize=WHAT    the library overstates a size: slots (C_GetSlotList's
 //                    count), attribute (C_GetAttributeValue's length), find
 //                    (C_FindObjects' count), sign (C_Sign's length)
@@ -58,7 +59,7 @@ using Bytes = std::vector<unsigned char>;
 struct Config {
   std::string serial = "FAKE0001", label = "fake", pin = "1234", soPin = "12345678", oversize;
   bool pad = true, fill = false, present = true, locked = false, lockFlag = false, pinpad = false, alwaysAuth = false;
-  long initToken = -1;
+  long initToken = -1, initialize = -1;
 };
 
 Config config() {
@@ -84,6 +85,7 @@ Config config() {
     else if (k == "pinpad") c.pinpad = on;
     else if (k == "always_auth") c.alwaysAuth = on;
     else if (k == "inittoken") c.initToken = std::strtol(v.c_str(), nullptr, 10);
+    else if (k == "initialize") c.initialize = std::strtol(v.c_str(), nullptr, 10);
     else if (k == "oversize") c.oversize = v;
   }
   return c;
@@ -155,6 +157,7 @@ CK_RV Initialize(void*) {
   // process's exit.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   std::lock_guard<std::mutex> lk(g_mutex);
+  if (const Config c = config(); c.initialize >= 0) return static_cast<CK_RV>(c.initialize);
   if (g.initialised) return CKR_CRYPTOKI_ALREADY_INITIALIZED;
   g = State{};
   g.initialised = true;

@@ -121,9 +121,19 @@ bool inCounted(const char* p, int length, int max, std::string& out) {
 // the module serves (device). The buffer gets a short text of what was found.
 enum class Check { Driver, Csp, Device };
 
+bool driverLoads() noexcept {
+  try {
+    const Settings settings = os::adminSettings();
+    const auto lib = settings.library.empty() ? nullptr : os::SharedLibrary::open(settings.library);
+    return lib && lib->symbol("C_GetFunctionList");
+  } catch (...) {
+    return false;
+  }
+}
+
 int check(Check what, char* buffer) noexcept {
-  const int yes = guarded([&](P11Key& key) {
-    if (what != Check::Device) return 1;
+  const int yes = what == Check::Driver ? (driverLoads() ? 1 : 0) : guarded([&](P11Key& key) {
+    if (what == Check::Csp) return 1;  // loaded and initialised
     int n = 0;
     return key.tokenCount(n) == code::kOk && n > 0 ? 1 : 0;
   });

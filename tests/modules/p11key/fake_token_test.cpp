@@ -44,7 +44,15 @@ TEST_F(FakeTokenTest, ChecksFollowTheLibraryAndTheToken) {
   EXPECT_EQ(check("CheckDevice"), 1);
   settings("present=0\n");
   EXPECT_EQ(check("CheckDriver"), 1);
+  EXPECT_EQ(check("CheckCSP"), 1);
   EXPECT_EQ(check("CheckDevice"), 0);
+  settings("initialize=5\n");  // CKR_GENERAL_ERROR: it loads, but does not initialise
+  EXPECT_EQ(check("CheckDriver"), 1);
+  EXPECT_EQ(check("CheckCSP"), 0);
+  EXPECT_EQ(check("CheckDevice"), 0);
+  std::string ids;
+  EXPECT_EQ(mediaIds(ids), code::kNoLibrary);
+  settings("");
   for (const std::string& library : {std::string(), std::string("fakep11") + VT_MODULE_SUFFIX,
                                      (dir.path() / "missing.so").string()}) {
     setLibrary(dir.path(), library);
