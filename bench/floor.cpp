@@ -1,6 +1,7 @@
 #include "floor.h"
 
 #include <cstring>
+#include <map>
 
 #include "core/key_type_registry.h"
 
@@ -35,15 +36,23 @@ std::u16string Floor::findModule(std::u16string_view code) {
 }
 
 std::vector<std::u16string> Floor::listModules() {
-  std::vector<std::u16string> paths;
+  // One enumeration of the names; each type's module from the first subkey
+  // of its code, four values read a type.
+  std::vector<std::u16string> names;
+  std::map<std::u16string, std::u16string> firstOfCode;
   std::unique_ptr<RegKey> key;
   registry_.openKey(Hive::LocalMachine, kConfigKeyPath, RegAccess::EnumerateSubKeys, key);
-  if (!key) return paths;
+  if (!key) return {};
   for (uint32_t i = 0;; ++i) {
     std::u16string name;
     if (key->enumSubkey(i, name) != kRegOk) break;
-    paths.push_back(readValues(std::u16string(kConfigKeyPath) + u"\\" + name));
+    if (name.size() != 7) continue;
+    firstOfCode.emplace(name.substr(5), name);
+    names.push_back(name.substr(5));
   }
+  std::vector<std::u16string> paths;
+  for (const std::u16string& code : names)
+    paths.push_back(readValues(std::u16string(kConfigKeyPath) + u"\\" + firstOfCode[code]));
   return paths;
 }
 

@@ -109,8 +109,10 @@ Sub Enrol()
   v = o.Version : Report "Version", v, NotEmpty(v)
 End Sub
 
+'' WScript.CreateObject: the control unsited, as local code (Wine's VBScript
+' CreateObject cannot site it under cscript).
 On Error Resume Next
-Set o = CreateObject("Vartok.Vartok")
+Set o = WScript.CreateObject("Vartok.Vartok")
 If Err.Number <> 0 Then
   WScript.Echo "  [FAIL] cannot create Vartok.Vartok: " & Err.Number & " " & Err.Description
   failed = 1

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/status.h"
 #include "platform/bstr.h"
@@ -12,7 +13,10 @@ namespace vt {
 
 class Control {
  public:
-  explicit Control(const Env& env) : env_(env) {}
+  // `caller` tells the origin policy who calls this object; null for local
+  // code (then env's own caller, if any, applies).
+  explicit Control(const Env& env, Caller* caller = nullptr)
+      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller} {}
 
   // A null [out] pointer gives E_POINTER and nothing else happens: the
   // dispatch layer never passes one, direct vtable callers might.
@@ -46,7 +50,7 @@ class Control {
   const Env& env() const { return env_; }
 
  private:
-  const Env& env_;
+  const Env env_;  // the caller's own copy: the registry and the rest are shared
 };
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 
 #include "core/env.h"
 #include "core/key_type_config.h"
+#include "core/key_type_registry.h"
 #include "core/status.h"
 #include "platform/module_loader.h"
 
@@ -16,7 +17,7 @@ enum class ModuleFile { Hard, Soft };  // hardCtrlPath, or softCtrlPath
 class KeyModule {
  public:
   // Finds the key type (-10002) and loads the module it names (-10000).
-  StatusCode open(const Env& env, std::u16string_view typeCode, ModuleFile file);
+  StatusCode open(const Env& env, const KeyTypeRef& type, ModuleFile file);
   // Looks the export up (-10001).
   template <class Fn>
   StatusCode find(const char* name, Fn& fn) {
@@ -27,8 +28,8 @@ class KeyModule {
   }
   // open and find in one.
   template <class Fn>
-  StatusCode openExport(const Env& env, std::u16string_view typeCode, ModuleFile file, const char* name, Fn& fn) {
-    StatusCode code = open(env, typeCode, file);
+  StatusCode openExport(const Env& env, const KeyTypeRef& type, ModuleFile file, const char* name, Fn& fn) {
+    StatusCode code = open(env, type, file);
     return code != status::kOk ? code : find(name, fn);
   }
   const KeyTypeConfig& config() const { return config_; }

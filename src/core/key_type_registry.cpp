@@ -30,7 +30,47 @@ long atoiLike(const std::string& s) {
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
   return negative ? -value : value;
 }
+// Two units of each side, terminators included: a short type code compares
+// its NULs, a short name contributes NULs.
+std::u16string lookupKeyOfCode(std::u16string_view type) {
+  return {type.size() > 0 ? type[0] : u'\0', type.size() > 1 ? type[1] : u'\0'};
+}
+std::u16string lookupKeyOfName(std::u16string_view name) {
+  return {name.size() > 5 ? name[5] : u'\0', name.size() > 6 ? name[6] : u'\0'};
+}
 }  // namespace
+
+const std::u16string* KeyTypeIndex::firstSubkeyFor(std::u16string_view code) const {
+  const auto it = first_.find(lookupKeyOfCode(code));
+  return it == first_.end() ? nullptr : &it->second;
+}
+
+KeyTypeIndex KeyTypeRegistry::indexTypes() const {
+  KeyTypeIndex index;
+  enumerate([&](const std::u16string& name) {
+    if (qualifies(name)) index.codes_.push_back(name.substr(5, 15));
+    // The first name of each lookup key whose path fits, as findType takes it.
+    std::u16string path;
+    const std::u16string key = lookupKeyOfName(name);
+    if (buildSubkeyPath(name, path)) index.first_.emplace(key, name);  // keeps the first
+    return true;
+  });
+  return index;
+}
+
+bool KeyTypeRegistry::findType(const KeyTypeRef& type, KeyTypeConfig& config) const {
+  if (type.firstSubkey) {
+    std::u16string path;
+    std::unique_ptr<RegKey> key;
+    if (buildSubkeyPath(*type.firstSubkey, path) &&
+        registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) == kRegOk) {
+      key.reset();
+      readConfig(path, config);
+      return true;
+    }
+  }
+  return findByCode(type.code, config);
+}
 
 template <class Visit>
 void KeyTypeRegistry::enumerate(Visit visit) const {
@@ -59,14 +99,11 @@ void KeyTypeRegistry::readConfig(std::u16string_view path, KeyTypeConfig& config
   config.softCtrlPath = readRegistryString(Hive::LocalMachine, path, u"TEVSoftCtrlPath");
 }
 
-bool KeyTypeRegistry::findType(std::u16string_view type, KeyTypeConfig& config) const {
-  // Two units of each side, terminators included: a short type code
-  // compares its NULs, a short name contributes NULs.
-  const char16_t want[2] = {type.size() > 0 ? type[0] : u'\0', type.size() > 1 ? type[1] : u'\0'};
+bool KeyTypeRegistry::findByCode(std::u16string_view type, KeyTypeConfig& config) const {
+  const std::u16string want = lookupKeyOfCode(type);
   bool found = false;
   enumerate([&](const std::u16string& name) {
-    const char16_t have[2] = {name.size() > 5 ? name[5] : u'\0', name.size() > 6 ? name[6] : u'\0'};
-    if (std::memcmp(want, have, sizeof want) != 0) return true;
+    if (lookupKeyOfName(name) != want) return true;
     std::u16string path;
     if (!buildSubkeyPath(name, path)) return true;
     readConfig(path, config);

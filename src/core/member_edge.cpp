@@ -1,6 +1,29 @@
 #include "core/member_edge.h"
 
+#include <vector>
+
+#include "core/caller.h"
+#include "core/origin_policy.h"
+#include "core/utf8_text.h"
+
 namespace vt {
+
+StatusCode admitCaller(const Env& env) {
+  if (!env.caller) return status::kOk;
+  std::vector<std::u16string> urls;
+  const Caller::Kind kind = env.caller->page(urls);
+  if (kind == Caller::Kind::Local) return status::kOk;
+  std::vector<std::string> texts;
+  if (kind == Caller::Kind::Page) {
+    for (const std::u16string& url : urls) {
+      // An address that is not text names no origin: the policy refuses it.
+      std::string utf8;
+      if (!utf16ToUtf8(url, utf8)) utf8.clear();
+      texts.push_back(std::move(utf8));
+    }
+  }
+  return checkOrigins(env, texts, MissingPolicy::AllowAll);
+}
 
 void putBstr(Bstr* out, std::u16string_view text) {
   Bstr b = allocBstr(text);

@@ -4,6 +4,7 @@
 // allocations; they become the status -10005, reported the way the member
 // reports its failures.
 #pragma once
+#include <cstdint>
 #include <new>
 #include <string_view>
 
@@ -22,20 +23,48 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
-// `env` is what the control works against: what a check over every member
-// needs to know.
+// status::kOk when env's caller may use the members that reach a key or the
+// system; status::kPageNotAllowed (and a log record) for a page that the
+// machine's origin policy does not allow. Local code is always allowed.
+StatusCode admitCaller(const Env& env);
+
+// A failure that the edge itself reports, the way the member reports its own.
+inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
+  switch (report) {
+    case Report::ErrorInfo: return publishError(code);
+    case Report::ErrorNoOnly: setErrorNo(code); return kSOk;
+    case Report::HResultOnly: setErrorNo(code); return code;
+    case Report::None: break;
+  }
+  return code == status::kNoMemory ? kEOutOfMemory : code;
+}
+
+// `env` is what the control works against. A caller that the origin policy
+// refuses gets status::kPageNotAllowed and nothing else happens: no module
+// is loaded, no out value is written but `statusOut`, the member's own copy
+// of its status where it has one.
 template <class Body>
-HResult memberEdge([[maybe_unused]] const Env& env, Report report, Body&& body) noexcept {
+HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
+  try {
+    const StatusCode admitted = admitCaller(env);
+    if (admitted != status::kOk) {
+      if (statusOut) *statusOut = admitted;
+      return reportAtEdge(report, admitted);
+    }
+    return body();
+  } catch (...) {
+    return reportAtEdge(report, status::kNoMemory);
+  }
+}
+
+// The edge of the members open to every caller, which reach no key and
+// change nothing: errorNo, Version, getDevicePID.
+template <class Body>
+HResult openMemberEdge([[maybe_unused]] const Env& env, Report report, Body&& body) noexcept {
   try {
     return body();
   } catch (...) {
-    switch (report) {
-      case Report::ErrorInfo: return publishError(status::kNoMemory);
-      case Report::ErrorNoOnly: setErrorNo(status::kNoMemory); return kSOk;
-      case Report::HResultOnly: setErrorNo(status::kNoMemory); return status::kNoMemory;
-      case Report::None: break;
-    }
-    return kEOutOfMemory;
+    return reportAtEdge(report, status::kNoMemory);
   }
 }
 

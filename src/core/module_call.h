@@ -34,7 +34,7 @@ inline const char16_t* messageOf(const ModuleStatus& s, bool frameTexts) noexcep
 // module; its return is the call's status. The module is freed when this
 // returns.
 template <class Fn, class Body>
-ModuleStatus withExport(const Env& env, std::u16string_view type, ModuleFile file, const char* name, Body&& body) {
+ModuleStatus withExport(const Env& env, const KeyTypeRef& type, ModuleFile file, const char* name, Body&& body) {
   KeyModule module;
   Fn fn = nullptr;
   const StatusCode code = module.openExport(env, type, file, name, fn);
@@ -49,7 +49,7 @@ ModuleStatus withExport(const Env& env, std::u16string_view type, ModuleFile fil
 // ID) fitted into its 128-byte buffer after the export is found: `body(fn,
 // serial)`. A serial number that does not fit is -10003 and no call.
 template <class Fn, class Body>
-ModuleStatus withSerialExport(const Env& env, std::u16string_view type, const char* name,
+ModuleStatus withSerialExport(const Env& env, const KeyTypeRef& type, const char* name,
                               std::u16string_view serialText, Body&& body) {
   return withExport<Fn>(env, type, ModuleFile::Hard, name, [&](Fn fn) -> StatusCode {
     SerialText serial;

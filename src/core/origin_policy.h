@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/env.h"
 #include "core/status.h"
@@ -26,8 +27,26 @@ std::optional<std::string> originOf(std::string_view urlOrOrigin);
 // the origin. Bad policy entries are logged once per call and never widen it.
 StatusCode checkOrigin(const Env& env, std::string_view origin, MissingPolicy whenMissing);
 
+// The same for a caller known by several addresses (a page's own and the
+// top-level window's): allowed only when every one is; an empty list is an
+// address that cannot be read. One log record names the first refused.
+StatusCode checkOrigins(const Env& env, const std::vector<std::string>& urls, MissingPolicy whenMissing);
+
 // Whether the machine has a policy at all (for the host's message to
 // administrators).
 bool originPolicyConfigured(const Env& env);
+
+// The policy as an administrator checks it: each entry, and whether it is
+// used or ignored as a bad entry.
+struct OriginPolicyView {
+  struct Entry {
+    std::string text;  // UTF-8; "" for an entry that is not UTF-16
+    bool used;
+  };
+  bool present = false;
+  long readStatus = 0;  // not 0: present but unreadable, allowing nothing
+  std::vector<Entry> entries;
+};
+OriginPolicyView describeOriginPolicy(const Env& env);
 
 }  // namespace vt

@@ -21,12 +21,12 @@ namespace {
 constexpr std::size_t kMediaIdBuffer = 2600;
 }  // namespace
 
-ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
+ShellNumAnswer getShellNum(const Env& env, const KeyTypeRef& type) {
   LogScope log(env.log, "vartok: _getShellNum enter", "vartok: _getShellNum leave", "begin strType =%s",
-               toThreadAnsi(typeCode).c_str());
+               toThreadAnsi(type.code).c_str());
   ShellNumAnswer answer;
   std::string text;
-  answer.code = withExport<VtGetMediaIDFn>(env, typeCode, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
+  answer.code = withExport<VtGetMediaIDFn>(env, type, ModuleFile::Hard, "GetMediaID", [&](VtGetMediaIDFn getMediaId) {
     std::vector<char> buffer;
     // 2,600 bytes with the length 2,600; one retry of exactly (length + 1)
     // bytes when the module answers -1101 asking for more. A size that
@@ -44,11 +44,11 @@ ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode) {
   return answer;
 }
 
-ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode) {
+ListNumAnswer getListNum(const Env& env, const KeyTypeRef& type) {
   LogScope log(env.log, "vartok: _getListNum enter", "vartok: _getListNum leave", "begin strType =%s",
-               toThreadAnsi(typeCode).c_str());
+               toThreadAnsi(type.code).c_str());
   ListNumAnswer answer;
-  answer.code = withExport<VtGetListNumFn>(env, typeCode, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
+  answer.code = withExport<VtGetListNumFn>(env, type, ModuleFile::Hard, "GetListNum", [&](VtGetListNumFn getListNum) {
     answer.count = getListNum();
     return status::kOk;
   });
@@ -78,7 +78,7 @@ HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
     StatusCode code = status::kOk;
     setErrorNo(code);
     std::u16string all;
-    reverseTypeWalk(env_, [&](std::u16string_view typeCode) {
+    reverseTypeWalk(env_, [&](const KeyTypeRef& typeCode) {
       const ShellNumAnswer answer = getShellNum(env_, typeCode);
       // A type that fails or has no key is passed over, unreported.
       if (answer.code != status::kOk || answer.mediaIds.empty()) return true;
@@ -130,7 +130,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
     // Summed with 32-bit wrap-around: the counts are the modules' own words,
     // and a signed overflow must not be undefined.
     uint32_t total = 0;
-    reverseTypeWalk(env_, [&](std::u16string_view typeCode) {
+    reverseTypeWalk(env_, [&](const KeyTypeRef& typeCode) {
       const ListNumAnswer answer = getListNum(env_, typeCode);  // its code is not used
       if (answer.count > 0 && isTypeOneCode(typeCode)) {
         total = 0;
@@ -151,7 +151,7 @@ HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
 HResult Control::getDevicePID(Bstr* pszPIDs) noexcept {
   if (!pszPIDs) return kEPointer;
   // Nothing to report: no value, errorNo untouched, no module.
-  return memberEdge(env_, Report::None, []() -> HResult { return kSOk; });
+  return openMemberEdge(env_, Report::None, []() -> HResult { return kSOk; });
 }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/env.h"
+#include "core/key_type_registry.h"
 #include "core/status.h"
 
 namespace vt {
@@ -16,7 +17,7 @@ struct ShellNumAnswer {
 
 // _getShellNum: "GetMediaID" of the type's hardCtrlPath module, with its log
 // records. Does not touch errorNo.
-ShellNumAnswer getShellNum(const Env& env, std::u16string_view typeCode);
+ShellNumAnswer getShellNum(const Env& env, const KeyTypeRef& type);
 
 struct ListNumAnswer {
   int32_t count = 0;  // 0 when the export was never called
@@ -25,6 +26,6 @@ struct ListNumAnswer {
 
 // _getListNum: "GetListNum", whose return is the count, with its log records.
 // Does not touch errorNo.
-ListNumAnswer getListNum(const Env& env, std::u16string_view typeCode);
+ListNumAnswer getListNum(const Env& env, const KeyTypeRef& type);
 
 }  // namespace vt

@@ -14,9 +14,9 @@ namespace vt {
 namespace {
 
 // _clearAllPinCache: the type's "clearAllPinCache". An enter record only.
-StatusCode clearTypePinCache(const Env& env, std::u16string_view typeCode) {
-  env.log.write("vartok: _clearAllPinCache enter", "begin strType =%s", toThreadAnsi(typeCode).c_str());
-  return withExport<VtClearAllPinCacheFn>(env, typeCode, ModuleFile::Hard, "clearAllPinCache",
+StatusCode clearTypePinCache(const Env& env, const KeyTypeRef& type) {
+  env.log.write("vartok: _clearAllPinCache enter", "begin strType =%s", toThreadAnsi(type.code).c_str());
+  return withExport<VtClearAllPinCacheFn>(env, type, ModuleFile::Hard, "clearAllPinCache",
                                           [](VtClearAllPinCacheFn clearAll) { return clearAll(); });
 }
 
@@ -30,7 +30,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
     setErrorNo(last);
     // Every type is visited, failures or not; the code that stays is the
     // last failing visit's, i.e. of the failing type listed first.
-    reverseTypeWalk(env_, [&](std::u16string_view typeCode) {
+    reverseTypeWalk(env_, [&](const KeyTypeRef& typeCode) {
       const StatusCode code = clearTypePinCache(env_, typeCode);
       if (code != status::kOk) {
         last = code;
@@ -41,7 +41,7 @@ HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
     log.leave("end errCode =%d", static_cast<int>(last));
     *pulRet = last;
     return kSOk;
-  });
+  }, pulRet);
 }
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
@@ -63,7 +63,7 @@ HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet
     }
     log.leave("end errCode =%d", static_cast<int>(code));
     return publishError(code);
-  });
+  }, pulRet);
 }
 
 }  // namespace vt

@@ -55,7 +55,7 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
     if (!code.ok()) return publishError(code, messageOf(code, true));
     setErrorNo(status::kOk);
     return kSOk;
-  });
+  }, longResult);
 }
 
 }  // namespace vt

@@ -9,11 +9,14 @@
 namespace vt::com {
 
 CVartok::CVartok(IUnknown* outer) noexcept
-    : inner_(*this), controlling_(outer ? outer : &inner_), control_(systemEnv()) {
+    : inner_(*this), controlling_(outer ? outer : &inner_), control_(systemEnv(), &caller_) {
   lockModule();  // a living object keeps the DLL loaded
 }
 
-CVartok::~CVartok() { unlockModule(); }
+CVartok::~CVartok() {
+  if (site_) site_->Release();
+  unlockModule();
+}
 
 HRESULT CVartok::create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
   if (!ppv) return E_POINTER;
@@ -41,6 +44,8 @@ STDMETHODIMP CVartok::Inner::QueryInterface(REFIID riid, void** ppv) noexcept {
     found = static_cast<ISupportErrorInfo*>(&self_);
   else if (IsEqualIID(riid, IID_IObjectSafety))
     found = static_cast<IObjectSafety*>(&self_);
+  else if (IsEqualIID(riid, IID_IObjectWithSite))
+    found = static_cast<IObjectWithSite*>(&self_);
   else
     return E_NOINTERFACE;
   found->AddRef();  // on the outer object for the delegating interfaces

@@ -1,16 +1,17 @@
 // CVartok: the scriptable object. Its members forward to vt::Control; its
 // COM identity (QueryInterface, reference count, aggregation), IDispatch,
-// ISupportErrorInfo and IObjectSafety are here.
+// ISupportErrorInfo, IObjectSafety and IObjectWithSite are here.
 #pragma once
 #include <windows.h>
 #include <objsafe.h>
+#include <ocidl.h>
 
 #include "core/control.h"
 #include "vartok_idl.h"
 
 namespace vt::com {
 
-class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSafety {
+class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSafety, public IObjectWithSite {
  public:
   // Made by the class factory only. `outer` is the controlling unknown of an
   // aggregate, or null for a stand-alone object.
@@ -63,6 +64,10 @@ class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSa
   STDMETHODIMP GetInterfaceSafetyOptions(REFIID riid, DWORD* supported, DWORD* enabled) noexcept override;
   STDMETHODIMP SetInterfaceSafetyOptions(REFIID riid, DWORD mask, DWORD enabled) noexcept override;
 
+  // IObjectWithSite: the container (a browser's page) that holds the object.
+  STDMETHODIMP SetSite(IUnknown* site) noexcept override;
+  STDMETHODIMP GetSite(REFIID riid, void** ppv) noexcept override;
+
  private:
   // The object's own IUnknown, which does not delegate: an aggregate's
   // outer object holds this one.
@@ -77,6 +82,16 @@ class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSa
     CVartok& self_;
   };
 
+  // Tells the control who calls: the page of the site, or local code.
+  class SiteCaller final : public Caller {
+   public:
+    explicit SiteCaller(CVartok& self) : self_(self) {}
+    Kind page(std::vector<std::u16string>& urls) override;
+
+   private:
+    CVartok& self_;
+  };
+
   explicit CVartok(IUnknown* outer) noexcept;
   ~CVartok();
 
@@ -84,6 +99,8 @@ class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSa
   IUnknown* controlling_;  // the outer object, or inner_
   LONG refs_ = 0;          // plain: the object lives in one apartment
   uint32_t safety_ = 0;
+  IUnknown* site_ = nullptr;  // held with a reference
+  SiteCaller caller_{*this};
   Control control_;
 };
 

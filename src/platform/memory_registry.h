@@ -39,7 +39,8 @@ class MemoryRegistry : public Registry {
 // Loads a 'Windows Registry Editor Version 5.00' file (UTF-8, or UTF-16LE
 // with its byte-order mark) into `registry`: [key] and [-key] sections,
 // "name"="text", @="text", dword:, hex:, hex(N): and "name"=- lines, with
-// backslash continuation. False with a message naming the line when the text
+// backslash continuation; hex(7): is a REG_MULTI_SZ as regedit writes it
+// (UTF-16LE strings, each ended by a NUL, the list by one more). False with a message naming the line when the text
 // is malformed; what came before that line has been applied.
 bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& error);
 bool loadRegFileFromPath(Registry& registry, const std::string& path, std::string& error);

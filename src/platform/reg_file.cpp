@@ -232,6 +232,8 @@ bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& 
       }
       std::vector<uint8_t> bytes;
       if (!parseHexBytes(data.substr(colon + 1), bytes)) return fail("malformed hex bytes");
+      // hex(7) is a multi-string in UTF-16LE: whole characters only.
+      if (type == RegType::MultiSz && bytes.size() % 2 != 0) return fail("malformed multi-string");
       s = key->setValue(name, type, bytes.data(), bytes.size());
     } else {
       return fail("unknown value type");

@@ -22,6 +22,7 @@ constexpr RegStatus kRegAccessDenied = 5;   // ERROR_ACCESS_DENIED
 constexpr RegStatus kRegInvalidParam = 87;  // ERROR_INVALID_PARAMETER
 constexpr RegStatus kRegMoreData = 234;     // ERROR_MORE_DATA
 constexpr RegStatus kRegNoMoreItems = 259;  // ERROR_NO_MORE_ITEMS
+constexpr RegStatus kRegWrongType = 1629;   // ERROR_DATATYPE_MISMATCH
 
 enum class RegAccess { QueryValue, EnumerateSubKeys, ReadWrite };
 
@@ -66,5 +67,12 @@ RegStatus writeString(Registry& reg, Hive hive, std::u16string_view path, std::u
 RegStatus writeDword(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name, uint32_t value);
 // Reads a REG_SZ or REG_EXPAND_SZ value whole; false when missing or of another type.
 bool readString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name, std::u16string& value);
+// Reads a REG_MULTI_SZ value: its strings in order, up to the first empty
+// one, which ends the list as it does for Windows; data without its final
+// NULs (which RegSetValueExW accepts) is read to its end. kRegNotFound when
+// the key or the value is missing, kRegWrongType for a value of another
+// type, kRegMoreData for more than `limit` bytes; `values` is then empty.
+RegStatus readMultiString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name,
+                          std::vector<std::u16string>& values, uint32_t limit = 1u << 20);
 
 }  // namespace vt

@@ -35,4 +35,27 @@ bool readString(Registry& reg, Hive hive, std::u16string_view path, std::u16stri
   return true;
 }
 
+RegStatus readMultiString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name,
+                          std::vector<std::u16string>& values, uint32_t limit) {
+  values.clear();
+  std::unique_ptr<RegKey> key;
+  RegStatus s = reg.openKey(hive, path, RegAccess::QueryValue, key);
+  if (s != kRegOk) return s;
+  RegType type = RegType::None;
+  std::vector<uint8_t> data;
+  s = key->queryValue(name, type, data, limit);
+  if (s != kRegOk) return s;
+  if (type != RegType::MultiSz) return kRegWrongType;
+  std::u16string units(data.size() / 2, u'\0');  // an odd last byte is no whole character
+  if (!units.empty()) std::memcpy(units.data(), data.data(), units.size() * 2);
+  for (std::size_t start = 0; start < units.size();) {
+    std::size_t end = units.find(u'\0', start);
+    if (end == std::u16string::npos) end = units.size();
+    if (end == start) break;  // the empty string that ends the list
+    values.push_back(units.substr(start, end - start));
+    start = end + 1;
+  }
+  return kRegOk;
+}
+
 }  // namespace vt

@@ -57,5 +57,54 @@ TEST(MemoryRegistry, DeleteKeyRefusesSubkeysDeleteTreeTakesAll) {
       << "the classes root is HKLM\\Software\\Classes";
 }
 
+// REG_MULTI_SZ as Windows stores it, and the layouts RegSetValueExW lets
+// through: no final NULs, an empty string inside, an odd last byte.
+TEST(MultiString, ReadsTheStringsUpToTheListsEnd) {
+  struct Case {
+    const char* name;
+    std::u16string data;  // the value's UTF-16 units, NULs included
+    std::vector<std::u16string> strings;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"two strings, double NUL", u"ab\0cd\0\0"s, {u"ab", u"cd"}},
+      {"no final NULs", u"ab\0cd"s, {u"ab", u"cd"}},
+      {"one final NUL", u"ab\0cd\0"s, {u"ab", u"cd"}},
+      {"an empty string ends the list", u"ab\0\0cd\0\0"s, {u"ab"}},
+      {"empty list", u"\0"s, {}},
+      {"no data", u""s, {}},
+      {"non-ASCII", u"\u4E2D\0"s, {u"\u4E2D"}},
+  };
+  for (const Case& c : cases) {
+    MemoryRegistry r;
+    std::unique_ptr<RegKey> k;
+    ASSERT_EQ(r.createKey(Hive::LocalMachine, u"K", RegAccess::ReadWrite, k), kRegOk);
+    ASSERT_EQ(k->setValue(u"M", RegType::MultiSz, c.data.data(), c.data.size() * 2), kRegOk);
+    std::vector<std::u16string> got{u"stale"};
+    EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"M", got), kRegOk) << c.name;
+    EXPECT_EQ(got, c.strings) << c.name;
+  }
+}
+
+TEST(MultiString, TellsMissingWrongTypeAndTooLongApart) {
+  MemoryRegistry r;
+  std::vector<std::u16string> got{u"stale"};
+  EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"M", got), kRegNotFound) << "no key";
+  std::unique_ptr<RegKey> k;
+  ASSERT_EQ(r.createKey(Hive::LocalMachine, u"K", RegAccess::ReadWrite, k), kRegOk);
+  EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"M", got), kRegNotFound) << "no value";
+  ASSERT_EQ(writeString(r, Hive::LocalMachine, u"K", u"M", u"https://bank.example"), kRegOk);
+  EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"M", got), kRegWrongType) << "REG_SZ";
+  const std::u16string odd(u"ab\0", 3);
+  ASSERT_EQ(k->setValue(u"Odd", RegType::MultiSz, odd.data(), 5), kRegOk);
+  EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"Odd", got), kRegOk);
+  EXPECT_EQ(got, std::vector<std::u16string>{u"ab"}) << "an odd last byte is dropped";
+  const std::u16string big(100, u'x');
+  ASSERT_EQ(k->setValue(u"Big", RegType::MultiSz, big.data(), big.size() * 2), kRegOk);
+  EXPECT_EQ(readMultiString(r, Hive::LocalMachine, u"K", u"Big", got, 100), kRegMoreData);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(readMultiString(r, Hive::CurrentUser, u"K", u"M", got), kRegNotFound) << "the other hive";
+}
+
 }  // namespace
 }  // namespace vt

@@ -89,5 +89,30 @@ TEST(RegFile, RejectsMalformedTextNamingTheLine) {
   }
 }
 
+// hex(7) as regedit exports a REG_MULTI_SZ: UTF-16LE, NUL after each
+// string and one more after the list, folded over lines.
+TEST(RegFile, LoadsMultiStringsAsRegeditWritesThem) {
+  MemoryRegistry r;
+  std::string error;
+  ASSERT_TRUE(loadRegFile(r,
+                          "Windows Registry Editor Version 5.00\r\n"
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"
+                          "\"AllowedOrigins\"=hex(7):68,00,74,00,74,00,70,00,73,00,3a,00,2f,00,2f,00,\\\r\n"
+                          "  61,00,00,00,2a,00,00,00,00,00\r\n"
+                          "\"Empty\"=hex(7):00,00\r\n",
+                          error))
+      << error;
+  std::vector<std::u16string> got;
+  ASSERT_EQ(readMultiString(r, Hive::LocalMachine, u"SOFTWARE\\Orvane\\VartokPolicy", u"AllowedOrigins", got), kRegOk);
+  EXPECT_EQ(got, (std::vector<std::u16string>{u"https://a", u"*"}));
+  ASSERT_EQ(readMultiString(r, Hive::LocalMachine, u"SOFTWARE\\Orvane\\VartokPolicy", u"Empty", got), kRegOk);
+  EXPECT_TRUE(got.empty());
+
+  MemoryRegistry odd;
+  EXPECT_FALSE(loadRegFile(odd, "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n\"M\"=hex(7):61,00,00\r\n",
+                           error));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace vt

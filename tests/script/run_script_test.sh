@@ -54,8 +54,10 @@ while IFS= read -r setting; do
   export "${setting%%=*}=${setting#*=}"
 done < <(sed -n 's/.*vt-env: *\([A-Za-z_][A-Za-z_0-9]*=[^ ]*\).*/\1/p' "$test")
 
-# Each test starts without key types; it configures the ones it needs.
+# Each test starts without key types and without an origin policy; it
+# configures what it needs.
 wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\CertDllConfig' /f >/dev/null 2>&1
+wine_run "$sysdir\\reg.exe" delete 'HKLM\SOFTWARE\Orvane\VartokPolicy' /f >/dev/null 2>&1
 
 mod_w=$(winpath "$module_dir/x"); mod_w=${mod_w%\\x}
 work_w=$(winpath "$work/x"); work_w=${work_w%\\x}

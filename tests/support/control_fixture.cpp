@@ -50,6 +50,15 @@ FakeModule& ControlTest::addFakeType(const std::u16string& subkey, const std::u1
   return modules.add(module);
 }
 
+void ControlTest::setOriginPolicy(const std::vector<std::u16string>& entries, Hive hive) {
+  std::u16string data;
+  for (const auto& e : entries) data += e + u'\0';
+  data += u'\0';
+  std::unique_ptr<RegKey> key;
+  ASSERT_EQ(registry.createKey(hive, u"SOFTWARE\\Orvane\\VartokPolicy", RegAccess::ReadWrite, key), kRegOk);
+  ASSERT_EQ(key->setValue(u"AllowedOrigins", RegType::MultiSz, data.data(), data.size() * 2), kRegOk);
+}
+
 std::filesystem::path ControlTest::logFile() const {
   char name[64];
   std::snprintf(name, sizeof name, "Ardel_TEV.log_%04d%02d%02d.log", clock.time.year, clock.time.month,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/control.h"
 #include "core/env.h"
@@ -58,6 +59,10 @@ class ControlTest : public ::testing::Test {
   void addKeyType(const std::u16string& subkey, const KeyTypeValues& values);
   // A key type whose hard and soft modules are both the fake `module`.
   FakeModule& addFakeType(const std::u16string& subkey, const std::u16string& module);
+
+  // HKLM\SOFTWARE\Orvane\VartokPolicy, AllowedOrigins: these entries as a
+  // REG_MULTI_SZ (in another hive when `hive` says so).
+  void setOriginPolicy(const std::vector<std::u16string>& entries, Hive hive = Hive::LocalMachine);
 
   // The text of the log file for the fixed clock's day ("" when none).
   std::string logText() const;

@@ -3,7 +3,13 @@
 // the platform's in-memory registry (the same files regedit imports on
 // Windows).
 //
-//   vartok-cli [--reg FILE]... [--log DIR] MEMBER [ARG]...
+//   vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...
+//   vartok-cli [--reg FILE]... --policy
+//
+// --origin makes the call as a page at URL would (a sited control), so that
+// the origin policy applies; without it the call is local code, as a script
+// run by cscript is. --policy shows the origin policy and which entries are
+// used.
 //
 // An ARG "@FILE" stands for the text of FILE. The member's result goes to
 // standard output, its errorNo and any failure with its message to
@@ -15,13 +21,16 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_members.h"
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/diagnostic_log.h"
+#include "core/origin_policy.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
 #include "platform/memory_registry.h"
@@ -33,9 +42,13 @@ using namespace vt;
 namespace {
 
 void usage(std::ostream& out) {
-  out << "usage: vartok-cli [--reg FILE]... [--log DIR] MEMBER [ARG]...\n"
-         "  --reg FILE   load a .reg file (key types under HKLM\\SOFTWARE\\Orvane\\CertDllConfig)\n"
+  out << "usage: vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...\n"
+         "       vartok-cli [--reg FILE]... --policy\n"
+         "  --reg FILE   load a .reg file (key types under HKLM\\SOFTWARE\\Orvane\\CertDllConfig,\n"
+         "               the origin policy under HKLM\\SOFTWARE\\Orvane\\VartokPolicy)\n"
          "  --log DIR    write the diagnostic log under DIR instead of the system's place\n"
+         "  --origin URL call as a page at URL does, under the origin policy\n"
+         "  --policy     show the origin policy and exit\n"
          "  ARG @FILE    the text of FILE\n"
          "members:\n";
   for (const cli::Member& m : cli::members()) {
@@ -46,6 +59,37 @@ void usage(std::ostream& out) {
     else out << "  ";
     out << "-> " << m.result << "\n";
   }
+}
+
+// A page at one address, as a sited control sees it.
+class PageCaller : public Caller {
+ public:
+  explicit PageCaller(std::u16string url) : url_(std::move(url)) {}
+  Kind page(std::vector<std::u16string>& urls) override {
+    urls = {url_};
+    return Kind::Page;
+  }
+
+ private:
+  std::u16string url_;
+};
+
+int showPolicy(const Env& env) {
+  const OriginPolicyView view = describeOriginPolicy(env);
+  if (!view.present) {
+    std::cout << "origin policy: none (every page may use the control)\n";
+    return 0;
+  }
+  if (view.readStatus != 0) {
+    std::cout << "origin policy: present but unreadable (error " << view.readStatus
+              << "): no page may use the control\n";
+    return 0;
+  }
+  std::cout << "origin policy: " << view.entries.size() << " entries\n";
+  for (const auto& e : view.entries)
+    std::cout << (e.used ? "  allowed: " : "  ignored (bad entry): ") << (e.text.empty() ? "(not text)" : e.text)
+              << "\n";
+  return 0;
 }
 
 bool readText(const std::string& path, std::string& text) {
@@ -60,6 +104,8 @@ bool readText(const std::string& path, std::string& text) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string logDir;
+  std::optional<std::string> origin;
+  bool policy = false;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
@@ -74,11 +120,19 @@ int main(int argc, char** argv) {
       }
     } else if (args[i] == "--log" && i + 1 < args.size()) {
       logDir = args[++i];
+    } else if (args[i] == "--origin" && i + 1 < args.size()) {
+      origin = args[++i];
+    } else if (args[i] == "--policy") {
+      policy = true;
     } else {
       break;
     }
   }
-  if (i == args.size()) {
+  if (policy && i == args.size()) {
+    Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
+    return showPolicy(env);
+  }
+  if (i == args.size() || policy) {
     usage(std::cerr);
     return 2;
   }
@@ -104,7 +158,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<DiagnosticLog> ownLog;
   if (!logDir.empty()) ownLog = std::make_unique<DiagnosticLog>(logDir + "/Ardel_TEV.log", systemLogClock());
   Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system()};
-  Control control(env);
+  std::unique_ptr<PageCaller> page;
+  if (origin) page = std::make_unique<PageCaller>(fromThreadAnsi(*origin));
+  Control control(env, page.get());
   const cli::Outcome out = member->call(control, values);
 
   if (out.text) std::cout << toThreadAnsi(*out.text) << "\n";

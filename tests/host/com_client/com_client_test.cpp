@@ -3,6 +3,7 @@
 // IObjectSafety, the type library it carries, and registration refusals.
 #include <windows.h>
 #include <objsafe.h>
+#include <ocidl.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
@@ -12,62 +13,18 @@
 
 #include "core/identity.h"
 #include "platform/guid_text.h"
+#include "com_server.h"
 #include "vartok_idl.h"
 
 namespace {
 
-using DllCanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
-using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-using DllRegisterServerFn = HRESULT(STDAPICALLTYPE*)();
-using DllInstallFn = HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR);
-
-const GUID kClsid = [] {
-  GUID g;
-  std::memcpy(&g, vt::kClsidVartok.data(), 16);
-  return g;
-}();
+using namespace vt::comtest;
 
 std::u16string text(const GUID& g) {
   vt::Guid b;
   std::memcpy(b.data(), &g, 16);
   return vt::guidToText(b);
 }
-
-// The DLL under test, loaded for one test and freed after it.
-class Server {
- public:
-  explicit Server(const std::wstring& path = VT_VARTOK_DLL) : module_(LoadLibraryW(path.c_str())) {}
-  ~Server() {
-    if (module_) FreeLibrary(module_);
-  }
-  bool loaded() const { return module_ != nullptr; }
-  template <class Fn>
-  Fn get(const char* name) const {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-  }
-  HRESULT canUnloadNow() const { return get<DllCanUnloadNowFn>("DllCanUnloadNow")(); }
-  HRESULT classObject(REFCLSID clsid, REFIID iid, void** out) const {
-    return get<DllGetClassObjectFn>("DllGetClassObject")(clsid, iid, out);
-  }
-  IClassFactory* factory() const {
-    IClassFactory* f = nullptr;
-    EXPECT_EQ(classObject(kClsid, IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
-    return f;
-  }
-
- private:
-  HMODULE module_;
-};
-
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  ~Ref() {
-    if (p) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-  T* operator->() const { return p; }
-};
 
 class ComClientTest : public ::testing::Test {
  protected:
@@ -190,7 +147,8 @@ TEST_F(ObjectTest, QueryInterfaceAnswersExactlyItsInterfaces) {
   } cases[] = {
       {"IUnknown", &IID_IUnknown, S_OK},           {"IVartok", &IID_IVartok, S_OK},
       {"IDispatch", &IID_IDispatch, S_OK},         {"ISupportErrorInfo", &IID_ISupportErrorInfo, S_OK},
-      {"IObjectSafety", &IID_IObjectSafety, S_OK}, {"IClassFactory", &IID_IClassFactory, E_NOINTERFACE},
+      {"IObjectSafety", &IID_IObjectSafety, S_OK}, {"IObjectWithSite", &IID_IObjectWithSite, S_OK},
+      {"IClassFactory", &IID_IClassFactory, E_NOINTERFACE},
       {"IPersist", &IID_IPersist, E_NOINTERFACE},  {"IProvideClassInfo", &IID_IProvideClassInfo, E_NOINTERFACE},
       {"IConnectionPointContainer", &IID_IConnectionPointContainer, E_NOINTERFACE},
   };
@@ -217,6 +175,7 @@ TEST_F(ObjectTest, OnlyIVartokSupportsErrorInfo) {
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IUnknown), S_FALSE);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IObjectSafety), S_FALSE);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IObjectWithSite), S_FALSE);
 }
 
 TEST_F(ObjectTest, ObjectSafetyOptions) {

@@ -40,9 +40,12 @@ Sub CheckNoError(what)
   Err.Clear
 End Sub
 
+' WScript.CreateObject, as a local script makes the control: VBScript's own
+' CreateObject sites an object that has IObjectWithSite, and Wine's fails to
+' when the script host offers no IServiceProvider.
 Function CreateVartok(progId)
   If progId = "" Then progId = "Vartok.Vartok"
-  Set CreateVartok = CreateObject(progId)
+  Set CreateVartok = WScript.CreateObject(progId)
 End Function
 
 ' A key type in the view of this script host; values is an array of

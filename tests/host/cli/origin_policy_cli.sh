@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# vartok-cli and the origin policy: the sample .reg's policy as --policy
+# shows it, calls made as a page (--origin) refused or let through, the
+# denial's log record, and a policy with bad entries.
+#   origin_policy_cli.sh VARTOK-CLI SAMPLE.reg WORK-DIR
+# Exit status 0 when every case passed; each failure is printed as [FAIL].
+set -uo pipefail
+cli=$1 sample=$2 work=$3
+rm -rf "$work" && mkdir -p "$work/log" || exit 1
+failed=0
+fail() { echo "[FAIL] $*"; failed=1; }
+
+# name | expected exit | expected text in stdout+stderr | arguments
+check() {
+  local name=$1 want_rc=$2 want=$3; shift 3
+  local out rc
+  out=$("$cli" "$@" 2>&1); rc=$?
+  [ "$rc" = "$want_rc" ] || fail "$name: exit $rc, expected $want_rc: $out"
+  case "$out" in *"$want"*) ;; *) fail "$name: no \"$want\" in: $out" ;; esac
+}
+
+check "sample policy" 0 $'origin policy: 2 entries\n  allowed: https://bank.example\n  allowed: https://*.bank.example' \
+  --reg "$sample" --policy
+check "no policy" 0 "origin policy: none (every page may use the control)" --policy
+check "refused page" 1 "GetIDValue: errorNo -10006, returned -10006: The page is not allowed to use this control." \
+  --reg "$sample" --log "$work/log" --origin "https://evil.example/enrol?sid=7" GetIDValue 07 SN-1
+check "allowed page reaches the module loader" 1 "checkDriver: errorNo -10000" \
+  --reg "$sample" --log "$work/log" --origin "https://www.bank.example/" checkDriver 07
+check "apex of a wildcard is refused" 1 "checkDriver: errorNo -10006" \
+  --reg "$sample" --log "$work/log" --origin "https://bank.example.evil.example/" checkDriver 07
+check "local call under a policy" 1 "checkDriver: errorNo -10000" --reg "$sample" --log "$work/log" checkDriver 07
+
+records=$(cat "$work"/log/*.log 2>/dev/null | tr -d '\r')
+[ "$(grep -c '_checkOrigin' <<<"$records")" = 2 ] || fail "two denial records expected: $records"
+grep -q $'^\t\\[page not allowed: origin = https://evil.example\\]$' <<<"$records" ||
+  fail "the denial names the origin, not the query: $records"
+
+# Bad entries are shown as ignored and never widen the policy.
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n'
+  # "*", "https://bank.example/", "http://localhost:8080"
+  printf '"AllowedOrigins"=hex(7):2a,00,00,00,68,00,74,00,74,00,70,00,73,00,3a,00,2f,00,2f,00,\\\r\n'
+  printf '  62,00,61,00,6e,00,6b,00,2e,00,65,00,78,00,61,00,6d,00,70,00,6c,00,65,00,2f,00,00,00,\\\r\n'
+  printf '  68,00,74,00,74,00,70,00,3a,00,2f,00,2f,00,6c,00,6f,00,63,00,61,00,6c,00,68,00,6f,00,\\\r\n'
+  printf '  73,00,74,00,3a,00,38,00,30,00,38,00,30,00,00,00,00,00\r\n'
+} >"$work/bad.reg"
+check "bad entries" 0 $'origin policy: 3 entries\n  ignored (bad entry): *\n  ignored (bad entry): https://bank.example/\n  allowed: http://localhost:8080' \
+  --reg "$work/bad.reg" --policy
+check "bad entries allow nothing" 1 "checkDriver: errorNo -10006" \
+  --reg "$work/bad.reg" --log "$work/log" --origin "https://bank.example/" checkDriver 07
+
+[ $failed = 0 ] && echo "origin policy through vartok-cli: all cases passed"
+exit $failed
