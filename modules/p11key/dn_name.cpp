@@ -115,14 +115,14 @@ std::string typeName(const std::string& given) {
 
 }  // namespace
 
-softkey::NamePtr parseDn(std::string_view text) {
+vt::X509NamePtr parseDn(std::string_view text) {
   // Blanks around the text go; an escaped last blank ("\ ") stays in its value.
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ' && !(text.size() >= 2 && text[text.size() - 2] == '\\'))
     text.remove_suffix(1);
   std::vector<Ava> avas;
   if (text.empty() || !(text.front() == '/' ? parseSlashed(text, avas) : parseRfc4514(text, avas))) return nullptr;
-  softkey::NamePtr name(X509_NAME_new());
+  vt::X509NamePtr name(X509_NAME_new());
   if (!name) return nullptr;
   for (const Ava& a : avas) {
     const std::string type = typeName(a.type);

@@ -7,11 +7,11 @@
 #pragma once
 #include <string_view>
 
-#include "ossl.h"
+#include "codec/openssl_owners.h"
 
 namespace p11key {
 
 // Null when the text is not a DN of that form.
-softkey::NamePtr parseDn(std::string_view text);
+vt::X509NamePtr parseDn(std::string_view text);
 
 }  // namespace p11key

@@ -12,8 +12,8 @@
 namespace p11key {
 namespace {
 
-using OsslParamBldPtr = softkey::OsslPtr<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
-using OsslParamPtr = softkey::OsslPtr<OSSL_PARAM, OSSL_PARAM_free>;
+using OsslParamBldPtr = vt::OpenSslPtr<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using OsslParamPtr = vt::OpenSslPtr<OSSL_PARAM, OSSL_PARAM_free>;
 
 Bytes minimal(Bytes b) {
   std::size_t z = 0;
@@ -100,7 +100,7 @@ int readInventory(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, Inventory& out) {
       return c;
     }
     const unsigned char* p = der.data();
-    softkey::X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    vt::X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
     EVP_PKEY* key = cert ? X509_get0_pubkey(cert.get()) : nullptr;
     bool ec = false;
     const auto form = key ? softkey::keyInfoForm(key, ec) : std::nullopt;
@@ -118,7 +118,7 @@ int readInventory(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, Inventory& out) {
   return code::kOk;
 }
 
-softkey::PkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, int& c) {
+vt::EvpPkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, int& c) {
   KeyPair p;
   c = publicForm(fn, s, o, p);
   if (c != code::kOk) return nullptr;
@@ -126,7 +126,7 @@ softkey::PkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJEC
   if (p.form.empty()) return nullptr;
   OsslParamBldPtr bld(OSSL_PARAM_BLD_new());
   if (!bld) return nullptr;
-  softkey::BnPtr n, e;
+  vt::BignumPtr n, e;
   Bytes point;
   const char* type = nullptr;
   if (!p.ec) {
@@ -148,13 +148,13 @@ softkey::PkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJEC
     type = "EC";
   }
   OsslParamPtr params(OSSL_PARAM_BLD_to_param(bld.get()));
-  softkey::PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
+  vt::EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
   EVP_PKEY* key = nullptr;
   if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
       EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
     return nullptr;
   c = code::kOk;
-  return softkey::PkeyPtr(key);
+  return vt::EvpPkeyPtr(key);
 }
 
 }  // namespace p11key

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "ossl.h"
+#include "codec/openssl_owners.h"
 #include "p11_objects.h"
 
 namespace p11key {
@@ -30,7 +30,7 @@ struct Inventory {
 int readInventory(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, Inventory& out);
 
 // The public key of a key pair on the token as OpenSSL's key (for the request).
-softkey::PkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE publicKey, int& code);
+vt::EvpPkeyPtr publicKeyOf(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE publicKey, int& code);
 
 // An EC point as the token gives it (DER OCTET STRING, or raw from some
 // libraries) as X | Y of a P-256 point; nullopt for anything else.

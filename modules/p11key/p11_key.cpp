@@ -21,42 +21,18 @@
 namespace p11key {
 namespace {
 
-using softkey::NamePtr;
-using softkey::PkeyPtr;
-using softkey::ReqPtr;
-using softkey::X509Ptr;
+using NamePtr = vt::X509NamePtr;
+using PkeyPtr = vt::EvpPkeyPtr;
+using ReqPtr = vt::X509ReqPtr;
+using vt::X509Ptr;
 
 constexpr std::size_t kMaxPin = 64;
-
-std::vector<std::string_view> splitJoined(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t sep = text.find("||", pos);
-    if (sep == std::string_view::npos) {
-      parts.push_back(text.substr(pos));
-      return parts;
-    }
-    parts.push_back(text.substr(pos, sep - pos));
-    pos = sep + 2;
-  }
-}
 
 X509Ptr parseCertificate(const Bytes& der) {
   const unsigned char* p = der.data();
   X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
   if (cert && p != der.data() + der.size()) return nullptr;
   return cert;
-}
-
-template <class T, int (*I2d)(const T*, unsigned char**)>
-Bytes derOf(const T* v) {
-  const int n = I2d(v, nullptr);
-  if (n <= 0) return {};
-  Bytes der(static_cast<std::size_t>(n));
-  unsigned char* p = der.data();
-  I2d(v, &p);
-  return der;
 }
 
 bool sameName(const Bytes& der, const X509_NAME* name) {
@@ -249,7 +225,7 @@ int P11Key::createRequest(const std::string& mediaId, std::string_view requestTe
                                    reinterpret_cast<const unsigned char*>(value.data()),
                                    static_cast<int>(value.size()), -1, 0) != 1)
       return code::kRequest;
-  const Bytes subjectDer = derOf<X509_NAME, i2d_X509_NAME>(subject.get());
+  const Bytes subjectDer = vt::derOf(i2d_X509_NAME, subject.get());
   if (subjectDer.empty()) return code::kRequest;
 
   Token t;
@@ -259,7 +235,7 @@ int P11Key::createRequest(const std::string& mediaId, std::string_view requestTe
   const bool ec = order.kind == softkey::KeyKind::Ec256;
   Bytes id(16);
   if (RAND_bytes(id.data(), static_cast<int>(id.size())) != 1) return code::kInternal;
-  const std::string label = "Vartok " + softkey::toHex(id.data(), 8);
+  const std::string label = "Vartok " + vt::toHex(id.data(), 8);
   CK_BBOOL yes = CK_TRUE, no = CK_FALSE;
   CK_OBJECT_CLASS pubClass = CKO_PUBLIC_KEY, privClass = CKO_PRIVATE_KEY;
   CK_KEY_TYPE keyType = ec ? CKK_EC : CKK_RSA;
@@ -304,7 +280,7 @@ int P11Key::createRequest(const std::string& mediaId, std::string_view requestTe
   PkeyPtr key = publicKeyOf(fn_, s, pub, c);
   if (!key) return c;
   ReqPtr req(X509_REQ_new());
-  softkey::OsslPtr<X509_ALGOR, X509_ALGOR_free> alg(X509_ALGOR_new());
+  vt::OpenSslPtr<X509_ALGOR, X509_ALGOR_free> alg(X509_ALGOR_new());
   if (!req || !alg || X509_REQ_set_version(req.get(), 0) != 1 || X509_REQ_set_subject_name(req.get(), subject.get()) != 1 ||
       X509_REQ_set_pubkey(req.get(), key.get()) != 1)
     return code::kRequest;
@@ -331,9 +307,9 @@ int P11Key::createRequest(const std::string& mediaId, std::string_view requestTe
   X509_REQ_set0_signature(req.get(), bits1);
   // A token that signed something else (or with another key) is caught here.
   if (X509_REQ_verify(req.get(), key.get()) != 1) return code::kTokenFailed;
-  const Bytes der = derOf<X509_REQ, i2d_X509_REQ>(req.get());
+  const Bytes der = vt::derOf(i2d_X509_REQ, req.get());
   if (der.empty()) return code::kRequest;
-  const std::string body = softkey::toBase64Lines(der.data(), der.size());
+  const std::string body = vt::EncodeBase64(der.data(), der.size());
   text = order.format == softkey::RequestFormat::Pem
              ? "-----BEGIN CERTIFICATE REQUEST-----\n" + body + "-----END CERTIFICATE REQUEST-----\n"
              : body;
@@ -344,8 +320,8 @@ int P11Key::createRequest(const std::string& mediaId, std::string_view requestTe
 
 int P11Key::writeCertificates(const std::string& mediaId, std::string_view text) {
   std::vector<X509Ptr> certs;
-  for (std::string_view piece : splitJoined(text)) {
-    const auto der = softkey::fromPemOrBase64(piece, "CERTIFICATE");
+  for (std::string_view piece : vt::splitJoined(text)) {
+    const auto der = vt::DecodePemOrBase64(piece, "CERTIFICATE");
     X509Ptr cert = der ? parseCertificate(*der) : nullptr;
     if (!cert || !X509_get0_pubkey(cert.get())) return code::kCertParse;
     certs.push_back(std::move(cert));
@@ -374,7 +350,7 @@ int P11Key::writeCertificates(const std::string& mediaId, std::string_view text)
       if (ca) continue;
       return code::kCertNoKey;
     }
-    Bytes der = derOf<X509, i2d_X509>(cert.get());
+    Bytes der = vt::derOf(i2d_X509, cert.get());
     if (der.empty()) return code::kCertParse;
     if (pair->certificateDer == der) return code::kCertAgain;
     for (const auto& w : writes)
@@ -387,9 +363,9 @@ int P11Key::writeCertificates(const std::string& mediaId, std::string_view text)
     KeyPair& p = *writes[i].first;
     const Bytes& der = writes[i].second;
     X509* cert = written[i];
-    const Bytes subject = derOf<X509_NAME, i2d_X509_NAME>(X509_get_subject_name(cert));
-    const Bytes issuer = derOf<X509_NAME, i2d_X509_NAME>(X509_get_issuer_name(cert));
-    const Bytes serial = derOf<ASN1_INTEGER, i2d_ASN1_INTEGER>(X509_get0_serialNumber(cert));
+    const Bytes subject = vt::derOf(i2d_X509_NAME, X509_get_subject_name(cert));
+    const Bytes issuer = vt::derOf(i2d_X509_NAME, X509_get_issuer_name(cert));
+    const Bytes serial = vt::derOf(i2d_ASN1_INTEGER, X509_get0_serialNumber(cert));
     Bytes label;
     if (readAttribute(fn_, s, p.privateKey, CKA_LABEL, label) != code::kOk) label.clear();
     CK_OBJECT_CLASS cls = CKO_CERTIFICATE;

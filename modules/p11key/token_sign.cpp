@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 
 #include "ck_rv_codes.h"
-#include "ossl.h"
+#include "codec/openssl_owners.h"
 #include "p11key_status.h"
 
 namespace p11key {
@@ -34,7 +34,7 @@ Bytes sha256DigestInfo(const Bytes& message) {
 Bytes ecdsaDer(const Bytes& rs) {
   if (rs.empty() || rs.size() % 2) return {};
   const int half = static_cast<int>(rs.size() / 2);
-  softkey::EcdsaSigPtr sig(ECDSA_SIG_new());
+  vt::EcdsaSigPtr sig(ECDSA_SIG_new());
   BIGNUM* r = BN_bin2bn(rs.data(), half, nullptr);
   BIGNUM* s = BN_bin2bn(rs.data() + half, half, nullptr);
   if (!sig || !r || !s || ECDSA_SIG_set0(sig.get(), r, s) != 1) {

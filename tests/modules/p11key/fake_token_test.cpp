@@ -184,10 +184,10 @@ TEST_F(FakeTokenTest, WholeEnrolmentOnATokenWithRawMechanismsOnly) {
   for (const char* text : {"C=CN;O=Fake Bank;CN=Raw RSA", "CN=Raw EC;KEY=EC256;FORMAT=BASE64"}) {
     std::string request;
     ASSERT_EQ(createPkcs10(kSerial, text, request), code::kOk) << text;
-    softkey::ReqPtr req = softkey::test::readRequest(request);
+    vt::X509ReqPtr req = softkey::test::readRequest(request);
     ASSERT_TRUE(req) << text;
     EXPECT_EQ(X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())), 1) << text;
-    softkey::X509Ptr cert = ca.issue(request);
+    vt::X509Ptr cert = ca.issue(request);
     ASSERT_TRUE(cert);
     // The chain as the control hands it on: the user's certificate and the CA's.
     const std::string chain = softkey::test::certificateText(cert.get()) + "||" +
@@ -216,7 +216,7 @@ TEST_F(FakeTokenTest, WholeEnrolmentOnATokenWithRawMechanismsOnly) {
   softkey::Bytes message(4 + info.size());
   std::copy(random, random + 4, message.begin());
   std::copy(info.begin(), info.end(), message.begin() + 4);
-  softkey::ReqPtr req = softkey::test::readRequest(requests[0]);
+  vt::X509ReqPtr req = softkey::test::readRequest(requests[0]);
   EXPECT_TRUE(softkey::test::verifyRecord(X509_REQ_get0_pubkey(req.get()), message, value.data(),
                                           static_cast<std::size_t>(size)));
 

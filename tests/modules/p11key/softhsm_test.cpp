@@ -46,7 +46,7 @@ TEST_F(SoftHsmTest, PrivateKeysAreMadeOnTheTokenAndNeverLeaveIt) {
   for (const char* text : {"CN=On token", "CN=On token EC;KEY=EC256"}) {
     std::string request;
     ASSERT_EQ(createPkcs10(serial.c_str(), text, request), code::kOk) << text;
-    softkey::ReqPtr req = softkey::test::readRequest(request);
+    vt::X509ReqPtr req = softkey::test::readRequest(request);
     ASSERT_TRUE(req);
     EXPECT_EQ(X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())), 1) << text;
   }
@@ -84,7 +84,7 @@ TEST_F(SoftHsmTest, ReinitialisingWipesTheTokenAndKeepsTheNewLogin) {
   std::string request, dns;
   ASSERT_EQ(createPkcs10(serial.c_str(), "CN=Before", request), code::kOk);
   softkey::test::TestCa ca;
-  softkey::X509Ptr cert = ca.issue(request);
+  vt::X509Ptr cert = ca.issue(request);
   const std::string text = softkey::test::certificateText(cert.get());
   ASSERT_EQ(fn<VtWritePKCS7Fn>("WritePKCS7")(serial.c_str(), text.data(), static_cast<int>(text.size())), code::kOk);
   ASSERT_EQ(certDns(serial.c_str(), dns), code::kOk);

@@ -99,7 +99,7 @@ TEST(DnName, ComparesAsNamesNotAsText) {
       {"CN=Alice,O=Bank", "CN=Alice", false},
   };
   for (const auto& c : cases) {
-    softkey::NamePtr a = parseDn(c.a), b = parseDn(c.b);
+    vt::X509NamePtr a = parseDn(c.a), b = parseDn(c.b);
     ASSERT_TRUE(a && b) << c.a << " / " << c.b;
     EXPECT_EQ(X509_NAME_cmp(a.get(), b.get()) == 0, c.same) << c.a << " / " << c.b;
   }
