@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/registrar_script.h"
+#include "registrar/registrar_script.h"
 #include "platform/memory_registry.h"
 
 using namespace vt;

@@ -16,7 +16,10 @@
 #       when the script quits with the expected code (100 unless the test says
 #       "vt-expect: N" in a comment).
 # A test file may also say "vt-lang: zh_CN.UTF-8" (the Wine locale, hence the
-# ANSI code page: en_US.UTF-8 gives 1252, zh_CN.UTF-8 gives 936).
+# ANSI code page: en_US.UTF-8 gives 1252, zh_CN.UTF-8 gives 936), and
+# "vt-env: NAME=VALUE" (an environment variable of the script's process,
+# which JScript cannot set itself; one per comment, NAME of letters, digits
+# and '_').
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -59,6 +62,9 @@ if [ -n "$lang" ]; then
   export VT_WINE_LANG=$lang
   [ -d "$VT_CACHE/locale/$lang" ] && export LOCPATH="$VT_CACHE/locale"
 fi
+while IFS= read -r setting; do
+  export "${setting%%=*}=${setting#*=}"
+done < <(sed -n 's/.*vt-env: *\([A-Za-z_][A-Za-z_0-9]*=[^ ]*\).*/\1/p' "$test")
 
 # Each test starts without key types and without an origin policy; it
 # configures what it needs.
