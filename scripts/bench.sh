@@ -35,3 +35,9 @@ done | xargs -P "$(nproc)" -n 2 sh -c '
   total=$(cat "'"$out"'"/callgrind/$safe.* | awk "/^summary:/{s+=\$2} /^totals:/{t+=\$2} END{printf \"%.0f\\n\", (s?s:t)}")
   printf "%s %s %s\n" "$f" "$1" "$total" >> "'"$out"'/instructions.txt"'
 /usr/bin/python3 bench/report.py "$out" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "[bench] the project's key-type modules per call (software key; PKCS#11 over SoftHSM2 beside the bare PKCS#11 frame)"
+cmake --build --preset linux --target vt_module_bench >>build/bench-build.log 2>&1 || { tail -30 build/bench-build.log; exit 1; }
+build/linux/bench/vt_module_bench --benchmark_min_time="$min_time" --benchmark_out="$out/modules.json" \
+  --benchmark_out_format=json 2>/dev/null | grep -E '^(floor|softkey|p11key)/'
