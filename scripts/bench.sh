@@ -90,3 +90,9 @@ printf '%s\n' $members | xargs -P 4 -n 1 sh -c '
 sort -o "$out/memory.txt" "$out/memory.txt"
 
 /usr/bin/python3 bench/report.py "$out" "$(nproc)" "$load" | tee "$out/report.txt"
+
+echo
+echo "[bench] the project's key-type modules per call (software key; PKCS#11 over SoftHSM2 beside the bare PKCS#11 frame)"
+cmake --build --preset linux --target vt_module_bench >>build/bench-build.log 2>&1 || { tail -30 build/bench-build.log; exit 1; }
+build/linux/bench/vt_module_bench --benchmark_min_time="$min_time" --benchmark_out="$out/modules.json" \
+  --benchmark_out_format=json 2>/dev/null | grep -E '^(floor|softkey|p11key)/'
