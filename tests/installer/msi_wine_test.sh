@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The Windows package installed for real in the project's Wine prefix:
+#   msi_wine_test.sh PACKAGE.msi WORK_DIR
+# a failing install rolls back; an install with an origin policy registers
+# both controls (each in its own registry view), writes the policy and runs
+# the enrolment from 32-bit and 64-bit cscript; an upgrade to a higher
+# version replaces it and keeps the policy; a downgrade is refused with its
+# message; uninstall leaves no file, COM entry or type library, keeps the
+# configuration unless PURGECONFIG=1 is given.
+#
+# The prefix is shared with the script tests (same ctest resource lock): the
+# registration of the build's DLLs and the configuration under
+# HKLM\SOFTWARE\Orvane found at the start are put back at the end.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+. "$repo/scripts/env.sh"
+pkg1=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$2
+rm -rf "$work" && mkdir -p "$work" && work=$(cd "$work" && pwd)
+
+CLSID='{6F0B2C4E-8A51-4D7B-9E3C-52A1D0F7B318}'
+TYPELIB='{C8E1F2A3-5D67-4B89-A0B1-C2D3E4F50617}'
+IID='{A3D5E7F1-2B46-4C8D-8F19-7E6C5B4A3D21}'
+APPID='{D9F2A3B4-6E78-4C9A-B1C2-D3E4F5061728}'
+POLICY='HKLM\SOFTWARE\Orvane\VartokPolicy'
+UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+failed=0 passed=0
+ok() { passed=$((passed + 1)); echo "  [ ok ] $*"; }
+bad() { failed=$((failed + 1)); echo "  [FAIL] $*"; }
+expect() { if [ "$2" = "$3" ]; then ok "$1"; else bad "$1: expected <$3>, got <$2>"; fi; }
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
+w64() { "$repo/scripts/wine-run.sh" win64 "$@"; }
+# reg VIEW ARGS...: the 64-bit reg.exe on the given view (32 or 64).
+reg() { local view=$1; shift; w64 'C:\windows\system32\reg.exe' "$@" "/reg:$view" 2>/dev/null | tr -d '\r'; }
+has_key() { w64 'C:\windows\system32\reg.exe' query "$2" "/reg:$1" >/dev/null 2>&1; }
+value_of() { reg "$1" query "$2" /v "$3" | awk -v n="$3" '$1 == n { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
+server_of() { reg "$1" query "HKCR\\CLSID\\$CLSID\\InprocServer32" /ve | awk '/REG_SZ/ { sub(/.*REG_SZ +/, ""); print }'; }
+# msi NAME EXPECTED ARGS...: msiexec with a verbose log NAME.log; the exit
+# status is compared modulo 256 (what the shell keeps of 1603 and 1638).
+msi() {
+  local name=$1 want=$2 rc; shift 2
+  w64 msiexec "$@" /qn /l*v "$(winpath "$work/$name.log")" >/dev/null 2>&1; rc=$?
+  expect "msiexec $name exits $want" "$rc" "$((want % 256))"
+}
+drive_c=$WINEPREFIX/drive_c
+dir32="$drive_c/Program Files (x86)/Vartok" dir64="$drive_c/Program Files/Vartok"
+
+# --- the prefix as found ---------------------------------------------------------
+saved32=$(server_of 32) saved64=$(server_of 64)
+for v in 32 64; do
+  has_key $v 'HKLM\SOFTWARE\Orvane' && w64 'C:\windows\system32\reg.exe' export 'HKLM\SOFTWARE\Orvane' \
+    "$(winpath "$work/orvane$v.reg")" /y "/reg:$v" >/dev/null 2>&1
+done
+restore() {
+  for v in 32 64; do
+    w64 'C:\windows\system32\reg.exe' delete 'HKLM\SOFTWARE\Orvane' /f "/reg:$v" >/dev/null 2>&1
+    [ -f "$work/orvane$v.reg" ] && w64 'C:\windows\system32\reg.exe' import "$(winpath "$work/orvane$v.reg")" "/reg:$v" >/dev/null 2>&1
+  done
+  [ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s "$saved32" >/dev/null 2>&1
+  [ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s "$saved64" >/dev/null 2>&1
+}
+trap restore EXIT
+# The package's checks below need a prefix without the build's registration.
+[ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s /u "$saved32" >/dev/null 2>&1
+[ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s /u "$saved64" >/dev/null 2>&1
+for v in 32 64; do w64 'C:\windows\system32\reg.exe' delete 'HKLM\SOFTWARE\Orvane' /f "/reg:$v" >/dev/null 2>&1; done
+
+# --- a second package, one version higher (the third field: Windows Installer
+# does not compare the fourth) ----------------------------------------------------
+v1=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$repo/build/win32/CMakeCache.txt")
+IFS=. read -r a b c d <<<"$v1"
+v2="$a.$b.$((c + 1))${d:+.$d}"
+pkg2="$work/Vartok-$v2.msi"
+bash "$repo/scripts/package-msi.sh" "$pkg2" "$v2" >/dev/null || { bad "package $v2 not built"; exit 1; }
+
+registered_nowhere() { # WHAT
+  local v k
+  for v in 32 64; do
+    for k in "HKCR\\CLSID\\$CLSID" 'HKCR\Vartok.Vartok' 'HKCR\Vartok.Vartok.1' "HKCR\\TypeLib\\$TYPELIB" \
+             "HKCR\\Interface\\$IID" "HKCR\\AppID\\$APPID"; do
+      if has_key $v "$k"; then bad "$1: $k is left in the $v-bit view"; else ok "$1: no $k ($v-bit view)"; fi
+    done
+  done
+}
+no_files() { # WHAT
+  local d
+  for d in "$dir32" "$dir64"; do
+    if [ -e "$d" ]; then bad "$1: $d is left: $(cd "$d" && find . -mindepth 1 | tr '\n' ' ')"; else ok "$1: no folder ${d#$drive_c/}"; fi
+  done
+}
+products() { reg 64 query "$UNINSTALL" /s /f Vartok /d | grep -c '^HKEY' ; }
+
+echo "rollback: the key-type file cannot be imported, after the controls were registered"
+msi rollback 1603 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
+no_files "rolled back"
+registered_nowhere "rolled back"
+expect "rolled back: no product installed" "$(products)" 0
+
+echo "install $v1 with an origin policy"
+msi install 0 /i "$(winpath "$pkg1")" 'ALLOWEDORIGINS=https://bank.example;https://*.bank.example'
+for v in 32 64; do
+  dir=$dir32; [ $v = 64 ] && dir=$dir64
+  for f in Vartok.dll VtSoftKey.dll; do
+    if cmp -s "$dir/$f" "$repo/build/win$v/$([ $f = Vartok.dll ] && echo bin || echo modules)/$f"; then ok "$v-bit $f installed"
+    else bad "$v-bit $f missing or not the build's"; fi
+  done
+  want='C:\Program Files\Vartok\Vartok.dll'; [ $v = 32 ] && want='C:\Program Files (x86)\Vartok\Vartok.dll'
+  expect "$v-bit view: InprocServer32" "$(server_of $v)" "$want"
+  expect "$v-bit view: ProgID's CLSID" "$(reg $v query 'HKCR\Vartok.Vartok\CLSID' /ve | awk '/REG_SZ/ { print $NF }')" "$CLSID"
+  for k in "HKCR\\TypeLib\\$TYPELIB\\1.0" "HKCR\\Interface\\$IID\\TypeLib" "HKCR\\AppID\\$APPID"; do
+    if has_key $v "$k"; then ok "$v-bit view: $k"; else bad "$v-bit view: no $k"; fi
+  done
+  expect "$v-bit view: policy type" "$(reg $v query "$POLICY" /v AllowedOrigins | awk '$1 == "AllowedOrigins" { print $2 }')" REG_MULTI_SZ
+  expect "$v-bit view: policy" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://bank.example\0https://*.bank.example'
+done
+for f in doc/README.md doc/softkey.md doc/softkey-keytype.reg softkey-admin.exe; do
+  if [ -f "$dir32/$f" ]; then ok "$f installed"; else bad "$f missing"; fi
+done
+
+echo "enrolment with the installed controls"
+for arch in win32 win64; do
+  if bash "$repo/tests/script/run_script_test.sh" run $arch "$dir32/Vartok.dll" "$repo/build/$arch/modules" \
+       "$work/scripts" "$here/installed_enrol.js" >"$work/enrol-$arch.out" 2>&1; then ok "enrolment from $arch cscript"
+  else bad "enrolment from $arch cscript: $(grep -E 'FAIL|expected' "$work/enrol-$arch.out" | head -5 | tr '\n' ' ')"; fi
+done
+
+echo "upgrade to $v2 without ALLOWEDORIGINS: the policy stays"
+# The script runner above cleared the policy: an administrator's own one.
+for v in 32 64; do reg $v add "$POLICY" /v AllowedOrigins /t REG_MULTI_SZ /d 'https://kept.example' /f >/dev/null; done
+msi upgrade 0 /i "$(winpath "$pkg2")"
+expect "one product after the upgrade" "$(products)" 1
+expect "installed version" "$(reg 64 query "$UNINSTALL" /s /f Vartok /d | grep -A20 '^HKEY' | awk '$1 == "DisplayVersion" { print $3 }' | head -1)" "$v2"
+for v in 32 64; do
+  expect "$v-bit view: policy kept" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'
+  want='C:\Program Files\Vartok\Vartok.dll'; [ $v = 32 ] && want='C:\Program Files (x86)\Vartok\Vartok.dll'
+  expect "$v-bit view: registered after the upgrade" "$(server_of $v)" "$want"
+done
+
+echo "downgrade to $v1 is refused"
+msi downgrade 1603 /i "$(winpath "$pkg1")"
+if tr -d '\0' <"$work/downgrade.log" | grep -q 'A newer version of Vartok is already installed'; then ok "downgrade message in the log"
+else bad "downgrade message not in the log"; fi
+expect "still one product" "$(products)" 1
+
+echo "uninstall: configuration stays"
+msi uninstall 0 /x "$(winpath "$pkg2")"
+no_files "uninstalled"
+registered_nowhere "uninstalled"
+expect "uninstalled: no product" "$(products)" 0
+for v in 32 64; do expect "$v-bit view: policy stays" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'; done
+
+echo "uninstall with PURGECONFIG=1: configuration goes"
+msi reinstall 0 /i "$(winpath "$pkg2")"
+msi purge 0 /x "$(winpath "$pkg2")" PURGECONFIG=1
+for v in 32 64; do
+  if has_key $v 'HKLM\SOFTWARE\Orvane'; then bad "$v-bit view: HKLM\\SOFTWARE\\Orvane left"; else ok "$v-bit view: HKLM\\SOFTWARE\\Orvane removed"; fi
+done
+no_files "purged"
+registered_nowhere "purged"
+
+echo "summary: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
