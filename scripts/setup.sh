@@ -16,7 +16,8 @@ need_pkgs=(cmake ninja-build g++ pkg-config
   wine wine64 wine32:i386 libwine-dev
   libssl-dev openssl googletest libgtest-dev valgrind
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 locales dpkg-dev xz-utils
-  xvfb xauth libbenchmark-dev)
+  xvfb xauth libbenchmark-dev
+  msitools wixl lintian)
 
 missing=()
 for p in "${need_pkgs[@]}"; do

@@ -4,11 +4,15 @@
 // installation. Run by msi_wine_test.sh through the script-test runner.
 var VT_ENROL_LIBRARY = true;
 
+// A folder from the process environment (Wine's ExpandEnvironmentStrings
+// leaves a NUL at the end of its result, which cuts what is appended to it).
+function envFolder(name) { return String(vtShell.Environment("PROCESS")(name)).replace(/\0[\s\S]*$/, ""); }
+
 function test() {
   var clsid = vtShell.RegRead("HKCR\\Vartok.Vartok\\CLSID\\");
   var server = vtShell.RegRead("HKCR\\CLSID\\" + clsid + "\\InprocServer32\\");
   // %ProgramFiles% is this architecture's folder (Program Files (x86) for 32-bit cscript).
-  var folder = vtShell.ExpandEnvironmentStrings("%ProgramFiles%") + "\\Vartok";
+  var folder = envFolder("ProgramFiles") + "\\Vartok";
   checkEqual(server.toLowerCase(), (folder + "\\Vartok.dll").toLowerCase(), "registered server of " + vt.arch);
   checkEqual(vtShell.RegRead("HKCR\\CLSID\\" + clsid + "\\InprocServer32\\ThreadingModel"), "Apartment", "threading model");
 
@@ -16,7 +20,7 @@ function test() {
   check(vtFiles.FileExists(module), "installed module " + module);
   // The administration tool is installed once, in the x86 folder; the key
   // store it works on is the user's, shared by both architectures.
-  var adminPath = vtShell.ExpandEnvironmentStrings("%ProgramFiles(x86)%") + "\\Vartok\\softkey-admin.exe";
+  var adminPath = envFolder("ProgramFiles(x86)") + "\\Vartok\\softkey-admin.exe";
   var admin = "\"" + adminPath + "\"";
   var key = "SK-MSI-" + vt.arch;
   runProgram(admin + " wipe " + key);

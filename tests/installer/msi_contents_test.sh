@@ -9,7 +9,7 @@ t=$(printf '\t')
 failed=0 passed=0
 dump=$(mktemp -d)
 trap 'rm -rf "$dump"' EXIT
-for table in $(msiinfo tables "$pkg"); do msiinfo export "$pkg" "$table" >"$dump/$table" 2>/dev/null; done
+for table in $(msiinfo tables "$pkg"); do msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"; done
 
 # TABLE | ROW PATTERN | what it proves
 cases=$(cat <<EOF
@@ -65,10 +65,12 @@ done <<<"$cases"
 
 # The order that matters: the old product leaves before anything is
 # installed, the controls are unregistered before their files go and
-# registered after they are in place, and the policy is written after that.
+# registered after they are in place; the configuration is written before
+# the registration (a bad key-type file stops the install before it).
 seq_of() { awk -F'\t' -v a="$1" '$1 == a { print $3 }' "$dump/InstallExecuteSequence"; }
 order=(InstallValidate RemoveExistingProducts InstallInitialize Unregister32 Unregister64 RemoveFiles InstallFiles
-       Register32Rollback Register32 Register64Rollback Register64 Policy32 KeyTypes32 InstallFinalize)
+       KeyTypes32 KeyTypes64 Policy32 Policy64
+       Register32Rollback Register32 Register64Rollback Register64 InstallFinalize)
 prev=0 prev_name=start
 for a in "${order[@]}"; do
   s=$(seq_of "$a")

@@ -33,9 +33,16 @@ expect() { if [ "$2" = "$3" ]; then ok "$1"; else bad "$1: expected <$3>, got <$
 
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
 w64() { "$repo/scripts/wine-run.sh" win64 "$@"; }
-# reg VIEW ARGS...: the 64-bit reg.exe on the given view (32 or 64).
-reg() { local view=$1; shift; w64 'C:\windows\system32\reg.exe' "$@" "/reg:$view" 2>/dev/null | tr -d '\r'; }
-has_key() { w64 'C:\windows\system32\reg.exe' query "$2" "/reg:$1" >/dev/null 2>&1; }
+# regexe VIEW ARGS...: the reg.exe whose process sees that view (32 or 64),
+# as the control of that architecture does (Wine's /reg:32 misses the 32-bit
+# registration's ProgIDs under HKCR).
+regexe() {
+  local view=$1; shift
+  if [ "$view" = 32 ]; then "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\reg.exe' "$@"
+  else w64 'C:\windows\system32\reg.exe' "$@"; fi
+}
+reg() { regexe "$@" 2>/dev/null | tr -d '\r'; }
+has_key() { regexe "$1" query "$2" >/dev/null 2>&1; }
 value_of() { reg "$1" query "$2" /v "$3" | awk -v n="$3" '$1 == n { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
 server_of() { reg "$1" query "HKCR\\CLSID\\$CLSID\\InprocServer32" /ve | awk '/REG_SZ/ { sub(/.*REG_SZ +/, ""); print }'; }
 # msi NAME EXPECTED ARGS...: msiexec with a verbose log NAME.log; the exit
@@ -51,13 +58,12 @@ dir32="$drive_c/Program Files (x86)/Vartok" dir64="$drive_c/Program Files/Vartok
 # --- the prefix as found ---------------------------------------------------------
 saved32=$(server_of 32) saved64=$(server_of 64)
 for v in 32 64; do
-  has_key $v 'HKLM\SOFTWARE\Orvane' && w64 'C:\windows\system32\reg.exe' export 'HKLM\SOFTWARE\Orvane' \
-    "$(winpath "$work/orvane$v.reg")" /y "/reg:$v" >/dev/null 2>&1
+  has_key $v 'HKLM\SOFTWARE\Orvane' && regexe $v export 'HKLM\SOFTWARE\Orvane' "$(winpath "$work/orvane$v.reg")" /y >/dev/null 2>&1
 done
 restore() {
   for v in 32 64; do
-    w64 'C:\windows\system32\reg.exe' delete 'HKLM\SOFTWARE\Orvane' /f "/reg:$v" >/dev/null 2>&1
-    [ -f "$work/orvane$v.reg" ] && w64 'C:\windows\system32\reg.exe' import "$(winpath "$work/orvane$v.reg")" "/reg:$v" >/dev/null 2>&1
+    regexe $v delete 'HKLM\SOFTWARE\Orvane' /f >/dev/null 2>&1
+    [ -f "$work/orvane$v.reg" ] && regexe $v import "$(winpath "$work/orvane$v.reg")" >/dev/null 2>&1
   done
   [ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s "$saved32" >/dev/null 2>&1
   [ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s "$saved64" >/dev/null 2>&1
@@ -66,7 +72,7 @@ trap restore EXIT
 # The package's checks below need a prefix without the build's registration.
 [ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s /u "$saved32" >/dev/null 2>&1
 [ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s /u "$saved64" >/dev/null 2>&1
-for v in 32 64; do w64 'C:\windows\system32\reg.exe' delete 'HKLM\SOFTWARE\Orvane' /f "/reg:$v" >/dev/null 2>&1; done
+for v in 32 64; do regexe $v delete 'HKLM\SOFTWARE\Orvane' /f >/dev/null 2>&1; done
 
 # --- a second package, one version higher (the third field: Windows Installer
 # does not compare the fourth) ----------------------------------------------------
@@ -91,16 +97,28 @@ no_files() { # WHAT
     if [ -e "$d" ]; then bad "$1: $d is left: $(cd "$d" && find . -mindepth 1 | tr '\n' ' ')"; else ok "$1: no folder ${d#$drive_c/}"; fi
   done
 }
-products() { reg 64 query "$UNINSTALL" /s /f Vartok /d | grep -c '^HKEY' ; }
+# The installed products named Vartok, one "version" line each, from the
+# uninstall keys of both views (Wine writes them to the 32-bit one).
+products() {
+  local v
+  for v in 32 64; do
+    reg $v query "$UNINSTALL" /s | awk '/^HKEY/ { name = ""; version = "" }
+      $1 == "DisplayName" { sub(/.*REG_SZ +/, ""); name = $0 } $1 == "DisplayVersion" { version = $3 }
+      name == "Vartok" && version != "" { print version; name = "" }'
+  done | sort -u
+}
+count() { if [ -z "$1" ]; then echo 0; else wc -l <<<"$1"; fi; }
 
-echo "rollback: the key-type file cannot be imported, after the controls were registered"
-msi rollback 1603 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
+# Wine ends a failed custom action with 1627 where Windows gives 1603.
+echo "rollback: the key-type file cannot be imported"
+msi rollback 1627 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
 no_files "rolled back"
 registered_nowhere "rolled back"
-expect "rolled back: no product installed" "$(products)" 0
+expect "rolled back: no product installed" "$(count "$(products)")" 0
 
 echo "install $v1 with an origin policy"
 msi install 0 /i "$(winpath "$pkg1")" 'ALLOWEDORIGINS=https://bank.example;https://*.bank.example'
+expect "$v1 is installed" "$(products)" "$v1"
 for v in 32 64; do
   dir=$dir32; [ $v = 64 ] && dir=$dir64
   for f in Vartok.dll VtSoftKey.dll; do
@@ -131,8 +149,7 @@ echo "upgrade to $v2 without ALLOWEDORIGINS: the policy stays"
 # The script runner above cleared the policy: an administrator's own one.
 for v in 32 64; do reg $v add "$POLICY" /v AllowedOrigins /t REG_MULTI_SZ /d 'https://kept.example' /f >/dev/null; done
 msi upgrade 0 /i "$(winpath "$pkg2")"
-expect "one product after the upgrade" "$(products)" 1
-expect "installed version" "$(reg 64 query "$UNINSTALL" /s /f Vartok /d | grep -A20 '^HKEY' | awk '$1 == "DisplayVersion" { print $3 }' | head -1)" "$v2"
+expect "after the upgrade only $v2 is installed" "$(products)" "$v2"
 for v in 32 64; do
   expect "$v-bit view: policy kept" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'
   want='C:\Program Files\Vartok\Vartok.dll'; [ $v = 32 ] && want='C:\Program Files (x86)\Vartok\Vartok.dll'
@@ -141,15 +158,19 @@ done
 
 echo "downgrade to $v1 is refused"
 msi downgrade 1603 /i "$(winpath "$pkg1")"
-if tr -d '\0' <"$work/downgrade.log" | grep -q 'A newer version of Vartok is already installed'; then ok "downgrade message in the log"
-else bad "downgrade message not in the log"; fi
-expect "still one product" "$(products)" 1
+# Wine logs no text for a failed launch condition: the log shows the newer
+# product found and the launch conditions failing; the message itself is
+# the package's (msi_contents_test.sh).
+log=$(tr -d '\0\r' <"$work/downgrade.log")
+if grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = {' <<<"$log" && grep -q 'LaunchConditions. Return value 0' <<<"$log"
+then ok "downgrade stopped by its launch condition"; else bad "downgrade not stopped by its launch condition"; fi
+expect "still only $v2 installed" "$(products)" "$v2"
 
 echo "uninstall: configuration stays"
 msi uninstall 0 /x "$(winpath "$pkg2")"
 no_files "uninstalled"
 registered_nowhere "uninstalled"
-expect "uninstalled: no product" "$(products)" 0
+expect "uninstalled: no product" "$(count "$(products)")" 0
 for v in 32 64; do expect "$v-bit view: policy stays" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'; done
 
 echo "uninstall with PURGECONFIG=1: configuration goes"
