@@ -20,8 +20,8 @@ while IFS='|' read -r path mode what; do
   else pass; fi
 done <<'EOF2'
 usr/bin/vartok-cli|-rwxr-xr-x|command-line host
-usr/lib/vartok/VtSoftKey.so|-rw-r--r--|software key module
-usr/lib/vartok/softkey-admin|-rwxr-xr-x|software key's administration tool
+usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so|-rw-r--r--|software key module
+usr/lib/x86_64-linux-gnu/vartok/softkey-admin|-rwxr-xr-x|software key's administration tool
 etc/vartok/softkey-keytype.reg|-rw-r--r--|sample key-type configuration
 usr/share/doc/vartok/README.md|-rw-r--r--|documentation
 usr/share/doc/vartok/softkey.md|-rw-r--r--|software key's documentation
@@ -35,7 +35,7 @@ if awk '$2 != "root/root" { bad = 1 } END { exit bad }' <<<"$listing"; then pass
 
 # The sample configuration names the installed module.
 sample=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./etc/vartok/softkey-keytype.reg)
-if grep -qx '"TEVHardCtrlPath"="/usr/lib/vartok/VtSoftKey.so"' <<<"$sample"; then pass; else fail "sample configuration does not name /usr/lib/vartok/VtSoftKey.so"; fi
+if grep -qx '"TEVHardCtrlPath"="/usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so"' <<<"$sample"; then pass; else fail "sample configuration does not name /usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so"; fi
 if grep -qx '/etc/vartok/softkey-keytype.reg' "$ctl/DEBIAN/conffiles" 2>/dev/null; then pass; else fail "sample configuration is no conffile"; fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -46,13 +46,13 @@ want_version=$(basename "$deb" | sed -E 's/^vartok_(.*)_amd64\.deb$/\1/')
 # Dependencies are those of the binaries' libraries, with versions (dpkg-shlibdeps).
 depends=$(field Depends)
 for lib in libc6 libssl3 libstdc++6 libgcc-s1; do
-  if grep -Eq "(^|, )$lib \(>= [^)]+\)" <<<"$depends"; then pass; else fail "Depends lacks a versioned $lib: $depends"; fi
+  if grep -Eq "(^|, )${lib//+/\\+} \(>= [^)]+\)" <<<"$depends"; then pass; else fail "Depends lacks a versioned $lib: $depends"; fi
 done
 
-# lintian: clean but for the tags kept on purpose (see README).
-keep=initial-upload-closes-no-bugs
-if out=$(lintian --fail-on error,warning --suppress-tags "$keep" "$deb" 2>&1); then pass
-else fail "lintian: $out"; fi
+# lintian: no error and no warning (informational tags are not checked).
+out=$(lintian --fail-on error,warning "$deb" 2>&1); rc=$?
+out=$(grep -v 'running with root privileges' <<<"$out")
+if [ $rc -eq 0 ]; then pass; else fail "lintian (exit $rc): $out"; fi
 [ -n "$out" ] && echo "lintian says: $out"
 
 echo "summary: $passed passed, $failed failed"

@@ -25,7 +25,7 @@ done
 
 if dpkg_ -i "$deb" >"$work/install.log" 2>&1; then ok "dpkg -i"; else bad "dpkg -i: $(tail -5 "$work/install.log")"; fi
 dpkg_ -L vartok >"$work/files" 2>/dev/null
-for f in /usr/bin/vartok-cli /usr/lib/vartok/VtSoftKey.so /usr/lib/vartok/softkey-admin /etc/vartok/softkey-keytype.reg; do
+for f in /usr/bin/vartok-cli /usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so /usr/lib/x86_64-linux-gnu/vartok/softkey-admin /etc/vartok/softkey-keytype.reg; do
   if grep -qx "$f" "$work/files" && [ -f "$root$f" ]; then ok "$f installed"; else bad "$f not installed"; fi
 done
 
@@ -34,8 +34,8 @@ done
 layout="$work/layout"
 mkdir -p "$layout/bin" "$layout/modules"
 ln -s "$root/usr/bin/vartok-cli" "$layout/bin/vartok-cli"
-ln -s "$root/usr/lib/vartok/softkey-admin" "$layout/modules/softkey-admin"
-ln -s "$root/usr/lib/vartok/VtSoftKey.so" "$layout/modules/VtSoftKey.so"
+ln -s "$root/usr/lib/x86_64-linux-gnu/vartok/softkey-admin" "$layout/modules/softkey-admin"
+ln -s "$root/usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so" "$layout/modules/VtSoftKey.so"
 if HOME="$work/home" bash "$repo/scripts/enrol-native.sh" "$layout" "$work/enrol" >"$work/enrol.log" 2>&1; then
   ok "enrolment with the installed programs ($(grep summary: "$work/enrol.log"))"
 else bad "enrolment with the installed programs: $(grep -E 'FAIL|summary' "$work/enrol.log" | head -5 | tr '\n' ' ')"; fi
