@@ -40,6 +40,9 @@ work=$(cd "$work" && pwd)
 type=07 key=SK-NATIVE pin=246810 random=305419896
 export VARTOK_SOFTKEY_STORE="$work/store"
 unset VARTOK_SOFTKEY_PIN
+# With no PIN cached and none set, the module asks the person: here the
+# tests' own pinentry, which cancels, so that no PIN comes from anywhere else.
+export VARTOK_PINENTRY="$root/tests/modules/common/fake_pinentry.sh" FAKE_PINENTRY_MODE=cancel
 
 # The sample configuration with this build's module path: nothing else in it
 # differs between systems.

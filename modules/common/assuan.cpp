@@ -1,14 +1,9 @@
 #include "assuan.h"
 
+#include "codec/hex.h"
+
 namespace vtmod::assuan {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool startsWithWord(std::string_view line, std::string_view word) {
   return line.substr(0, word.size()) == word && (line.size() == word.size() || line[word.size()] == ' ');
@@ -52,8 +47,8 @@ ReplyLine readReply(std::string_view line, vt::SecretText& data) {
     for (std::size_t i = 2; i < line.size(); ++i) {
       char c = line[i];
       if (c == '%') {
-        const int hi = i + 2 < line.size() ? hexValue(line[i + 1]) : -1;
-        const int lo = hi >= 0 ? hexValue(line[i + 2]) : -1;
+        const int hi = i + 2 < line.size() ? vt::hexDigitValue(static_cast<unsigned char>(line[i + 1])) : -1;
+        const int lo = hi >= 0 ? vt::hexDigitValue(static_cast<unsigned char>(line[i + 2])) : -1;
         if (lo < 0) {
           data.resize(start);  // wipes what this line had added
           return r;

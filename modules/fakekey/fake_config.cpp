@@ -5,16 +5,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "codec/hex.h"
+
 namespace fakekey {
 
 namespace {
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void parseLine(const std::string& line, Answer& a) {
   std::size_t pos = line.find(' ');
   while (pos != std::string::npos && pos < line.size()) {
@@ -42,7 +37,8 @@ void parseLine(const std::string& line, Answer& a) {
     else if (key == "hex") {
       a.output.clear();
       for (std::size_t i = 0; i + 1 < value.size(); i += 2)
-        a.output.push_back(static_cast<unsigned char>(hexDigit(value[i]) * 16 + hexDigit(value[i + 1])));
+        a.output.push_back(static_cast<unsigned char>(vt::hexDigitValue(static_cast<unsigned char>(value[i])) * 16 +
+                                                            vt::hexDigitValue(static_cast<unsigned char>(value[i + 1]))));
       a.haveOutput = true;
       a.text = false;
     }

@@ -6,14 +6,11 @@
 #include <openssl/x509v3.h>
 
 #include "bytes.h"
-#include "ossl.h"
 #include "sign_check.h"
 
 namespace softkey {
 namespace {
 namespace fs = std::filesystem;
-
-using Pkcs7Ptr = OsslPtr<PKCS7, PKCS7_free>;
 
 bool addExt(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX ctx;
@@ -29,7 +26,7 @@ bool addExt(X509* cert, X509* issuer, int nid, const char* value) {
 X509Ptr makeCert(X509_NAME* subject, EVP_PKEY* pub, X509* issuer, EVP_PKEY* issuerKey, long days, bool ca) {
   X509Ptr cert(X509_new());
   const Bytes serial = randomBytes(8);
-  BnPtr bn(BN_bin2bn(serial.data(), 8, nullptr));
+  BignumPtr bn(BN_bin2bn(serial.data(), 8, nullptr));
   X509_set_version(cert.get(), 2);
   BN_to_ASN1_INTEGER(bn.get(), X509_get_serialNumber(cert.get()));
   X509_set_subject_name(cert.get(), subject);
@@ -46,8 +43,8 @@ X509Ptr makeCert(X509_NAME* subject, EVP_PKEY* pub, X509* issuer, EVP_PKEY* issu
   return cert;
 }
 
-NamePtr name(const char* cn) {
-  NamePtr n(X509_NAME_new());
+X509NamePtr name(const char* cn) {
+  X509NamePtr n(X509_NAME_new());
   X509_NAME_add_entry_by_txt(n.get(), "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Vartok Demo"), -1, -1, 0);
   X509_NAME_add_entry_by_txt(n.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
   return n;
@@ -59,7 +56,7 @@ bool save(const fs::path& p, X509* cert, EVP_PKEY* key) {
          PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }
 
-bool load(const fs::path& p, X509Ptr& cert, PkeyPtr& key) {
+bool load(const fs::path& p, X509Ptr& cert, EvpPkeyPtr& key) {
   BioPtr bio(BIO_new_file(p.string().c_str(), "r"));
   if (!bio) return false;
   cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
@@ -67,7 +64,7 @@ bool load(const fs::path& p, X509Ptr& cert, PkeyPtr& key) {
   return cert && key;
 }
 
-ReqPtr readRequest(const std::string& text) {
+X509ReqPtr readRequest(const std::string& text) {
   std::string body = text;
   const auto b = body.find("-----BEGIN CERTIFICATE REQUEST-----");
   if (b != std::string::npos) {
@@ -75,23 +72,23 @@ ReqPtr readRequest(const std::string& text) {
     if (e == std::string::npos) return nullptr;
     body = body.substr(b + 35, e - b - 35);
   }
-  const auto der = fromBase64(body);
+  const auto der = DecodeBase64Strict(body);
   if (!der) return nullptr;
   const unsigned char* p = der->data();
-  return ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
+  return X509ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
 }
 
 }  // namespace
 
 bool issueFromDemoCa(const fs::path& folder, const std::string& request, std::string& pkcs7, std::string& error) {
   X509Ptr root, issuing;
-  PkeyPtr rootKey, issuingKey;
+  EvpPkeyPtr rootKey, issuingKey;
   if (!load(folder / "root.pem", root, rootKey) || !load(folder / "issuing.pem", issuing, issuingKey)) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     rootKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     issuingKey.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-    NamePtr rootName = name("Vartok Demo Root CA"), issuingName = name("Vartok Demo Issuing CA");
+    X509NamePtr rootName = name("Vartok Demo Root CA"), issuingName = name("Vartok Demo Issuing CA");
     root = rootKey ? makeCert(rootName.get(), rootKey.get(), nullptr, rootKey.get(), 3650, true) : nullptr;
     issuing = root && issuingKey
                   ? makeCert(issuingName.get(), issuingKey.get(), root.get(), rootKey.get(), 1825, true)
@@ -102,7 +99,7 @@ bool issueFromDemoCa(const fs::path& folder, const std::string& request, std::st
       return false;
     }
   }
-  ReqPtr req = readRequest(request);
+  X509ReqPtr req = readRequest(request);
   if (!req || X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())) != 1) {
     error = "the request cannot be read or its signature does not verify";
     return false;
@@ -121,14 +118,12 @@ bool issueFromDemoCa(const fs::path& folder, const std::string& request, std::st
     error = "cannot build the PKCS#7";
     return false;
   }
-  const int n = i2d_PKCS7(p7.get(), nullptr);
-  Bytes der(static_cast<std::size_t>(n > 0 ? n : 0));
-  unsigned char* p = der.data();
-  if (n <= 0 || i2d_PKCS7(p7.get(), &p) != n) {
+  const Bytes der = derOf(i2d_PKCS7, p7.get());
+  if (der.empty()) {
     error = "cannot encode the PKCS#7";
     return false;
   }
-  pkcs7 = toBase64(der);
+  pkcs7 = EncodeBase64Line(der);
   return true;
 }
 

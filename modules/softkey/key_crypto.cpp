@@ -23,12 +23,12 @@ std::optional<KeyKind> kindFromName(std::string_view name) {
   return std::nullopt;
 }
 
-PkeyPtr generateKeyPair(KeyKind kind) {
+EvpPkeyPtr generateKeyPair(KeyKind kind) {
   switch (kind) {
-    case KeyKind::Rsa2048: return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
-    case KeyKind::Rsa3072: return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(3072)));
-    case KeyKind::Rsa4096: return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(4096)));
-    case KeyKind::Ec256: return PkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    case KeyKind::Rsa2048: return EvpPkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
+    case KeyKind::Rsa3072: return EvpPkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(3072)));
+    case KeyKind::Rsa4096: return EvpPkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(4096)));
+    case KeyKind::Ec256: return EvpPkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   }
   return nullptr;
 }
@@ -37,11 +37,8 @@ namespace {
 constexpr int kIv = 12, kTag = 16;
 
 Secret privateDer(EVP_PKEY* key) {
-  const int n = i2d_PrivateKey(key, nullptr);
-  if (n <= 0) return {};
-  Secret der(static_cast<std::size_t>(n));
-  unsigned char* p = der.data();
-  if (i2d_PrivateKey(key, &p) != n) return {};
+  Secret der;
+  derInto(i2d_PrivateKey, key, der);
   return der;
 }
 }  // namespace
@@ -51,7 +48,7 @@ Bytes sealPrivateKey(EVP_PKEY* key, const Secret& sealingKey, std::string_view l
   if (der.size() == 0 || sealingKey.size() != 32) return {};
   Bytes out = randomBytes(kIv);
   out.resize(kIv + kTag + der.size());
-  CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+  EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
   int n = 0, tail = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, sealingKey.data(), out.data()) != 1 ||
       EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(label.data()),
@@ -63,10 +60,10 @@ Bytes sealPrivateKey(EVP_PKEY* key, const Secret& sealingKey, std::string_view l
   return out;
 }
 
-PkeyPtr openPrivateKey(const Bytes& sealed, const Secret& sealingKey, std::string_view label) {
+EvpPkeyPtr openPrivateKey(const Bytes& sealed, const Secret& sealingKey, std::string_view label) {
   if (sealed.size() <= static_cast<std::size_t>(kIv + kTag) || sealingKey.size() != 32) return nullptr;
   Secret der(sealed.size() - kIv - kTag);
-  CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+  EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
   int n = 0, tail = 0;
   Bytes tag(sealed.begin() + kIv, sealed.begin() + kIv + kTag);
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, sealingKey.data(), sealed.data()) != 1 ||
@@ -77,21 +74,14 @@ PkeyPtr openPrivateKey(const Bytes& sealed, const Secret& sealingKey, std::strin
       EVP_DecryptFinal_ex(ctx.get(), der.data() + n, &tail) != 1)
     return nullptr;
   const unsigned char* p = der.data();
-  return PkeyPtr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())));
+  return EvpPkeyPtr(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der.size())));
 }
 
-Bytes publicKeyDer(EVP_PKEY* key) {
-  const int n = i2d_PUBKEY(key, nullptr);
-  if (n <= 0) return {};
-  Bytes der(static_cast<std::size_t>(n));
-  unsigned char* p = der.data();
-  if (i2d_PUBKEY(key, &p) != n) return {};
-  return der;
-}
+Bytes publicKeyDer(EVP_PKEY* key) { return derOf(i2d_PUBKEY, key); }
 
-PkeyPtr publicKeyFromDer(const Bytes& der) {
+EvpPkeyPtr publicKeyFromDer(const Bytes& der) {
   const unsigned char* p = der.data();
-  PkeyPtr key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
+  EvpPkeyPtr key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der.size())));
   if (key && p != der.data() + der.size()) return nullptr;  // trailing bytes
   return key;
 }
@@ -100,7 +90,7 @@ std::optional<Bytes> keyInfoForm(EVP_PKEY* key, bool& ec) {
   if (EVP_PKEY_is_a(key, "RSA")) {
     BIGNUM* raw = nullptr;
     if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &raw) != 1) return std::nullopt;
-    BnPtr n(raw);
+    BignumPtr n(raw);
     Bytes out(static_cast<std::size_t>(BN_num_bytes(n.get())));
     BN_bn2bin(n.get(), out.data());
     ec = false;
@@ -125,7 +115,7 @@ std::size_t recordSize(EVP_PKEY* key) {
 }
 
 Bytes signRecord(EVP_PKEY* key, const Bytes& message) {
-  MdCtxPtr md(EVP_MD_CTX_new());
+  EvpMdCtxPtr md(EVP_MD_CTX_new());
   size_t len = 0;
   if (!md || EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
       EVP_DigestSign(md.get(), nullptr, &len, message.data(), message.size()) != 1)

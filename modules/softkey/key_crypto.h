@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "ossl.h"
+#include "bytes.h"
 
 namespace softkey {
 
@@ -15,17 +15,17 @@ enum class KeyKind { Rsa2048, Rsa3072, Rsa4096, Ec256 };
 const char* kindName(KeyKind kind);  // "RSA2048", ..., "EC256"
 std::optional<KeyKind> kindFromName(std::string_view name);
 
-PkeyPtr generateKeyPair(KeyKind kind);  // null on failure
+EvpPkeyPtr generateKeyPair(KeyKind kind);  // null on failure
 
 // AES-256-GCM with a random IV; `label` (the object's id) is bound in as
 // additional data, so a sealed key cannot be moved to another object.
 // Layout: IV (12) | tag (16) | ciphertext. Empty on failure.
 Bytes sealPrivateKey(EVP_PKEY* key, const Secret& sealingKey, std::string_view label);
 // Null when the sealing key is not the one, or the bytes were changed.
-PkeyPtr openPrivateKey(const Bytes& sealed, const Secret& sealingKey, std::string_view label);
+EvpPkeyPtr openPrivateKey(const Bytes& sealed, const Secret& sealingKey, std::string_view label);
 
 Bytes publicKeyDer(EVP_PKEY* key);           // DER SubjectPublicKeyInfo
-PkeyPtr publicKeyFromDer(const Bytes& der);  // null when not one
+EvpPkeyPtr publicKeyFromDer(const Bytes& der);  // null when not one
 
 // The key as the control lays it out in its public-key info: the RSA
 // modulus, unsigned big-endian, minimal length; or the 64 bytes X | Y of an

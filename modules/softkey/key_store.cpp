@@ -60,7 +60,7 @@ std::optional<Bytes> hexField(const Record& r, const char* name) {
 }
 std::optional<Bytes> base64Field(const Record& r, const char* name) {
   const std::string* v = r.find(name);
-  return v ? fromBase64(*v) : std::nullopt;
+  return v ? DecodeBase64Strict(*v) : std::nullopt;
 }
 }  // namespace
 
@@ -205,9 +205,9 @@ int KeyStore::writeObject(const std::string& mediaId, const KeyObject& o) {
   r.fields["seq"] = std::to_string(o.seq);
   r.fields["kind"] = o.kind;
   r.fields["subject"] = o.requestSubject;
-  r.fields["public"] = toBase64(o.publicKey);
-  r.fields["private"] = toBase64(o.sealedPrivateKey);
-  if (!o.certificate.empty()) r.fields["certificate"] = toBase64(o.certificate);
+  r.fields["public"] = EncodeBase64Line(o.publicKey);
+  r.fields["private"] = EncodeBase64Line(o.sealedPrivateKey);
+  if (!o.certificate.empty()) r.fields["certificate"] = EncodeBase64Line(o.certificate);
   std::error_code ec;
   fs::create_directories(keyDir(mediaId) / "objects", ec);
   return os::writeFileAtomically(keyDir(mediaId) / "objects" / (o.id + ".obj"), formatRecord(r, kObjectMagic))

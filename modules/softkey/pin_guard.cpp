@@ -41,7 +41,7 @@ Secret setPin(TokenState& state, std::string_view pin) {
 
 void PinCache::put(const std::string& mediaId, const Bytes& salt, const Secret& sealingKey) {
   std::lock_guard lock(mutex_);
-  entries_[mediaId] = Entry{salt, sealingKey};
+  entries_[mediaId] = Entry{salt, Secret(sealingKey.data(), sealingKey.size())};
 }
 
 std::optional<Secret> PinCache::get(const std::string& mediaId, const Bytes& salt) {
@@ -52,7 +52,7 @@ std::optional<Secret> PinCache::get(const std::string& mediaId, const Bytes& sal
     entries_.erase(it);  // the Secret wipes itself
     return std::nullopt;
   }
-  return it->second.key;
+  return Secret(it->second.key.data(), it->second.key.size());
 }
 
 void PinCache::clear(const std::string& mediaId) {
@@ -70,17 +70,18 @@ PinCache& processPinCache() {
   return cache;
 }
 
-int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, Secret& sealingKey) {
+int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, const char* operation,
+              Secret& sealingKey) {
   if (!state.hasPin) return code::kPinWrong;
   if (state.triesLeft <= 0) return code::kLocked;
   if (auto cached = cache.get(state.mediaId, state.pinSalt)) {
     sealingKey = std::move(*cached);
     return code::kOk;
   }
-  std::optional<std::string> pin = source ? source() : std::nullopt;
+  std::optional<vt::SecretText> pin = source ? source(state.mediaId, operation) : std::nullopt;
   if (!pin || pin->empty()) return code::kPinWrong;  // nothing to check: no try is spent
-  Derived d = derive(*pin, state.pinSalt, state.pinIterations);
-  OPENSSL_cleanse(pin->data(), pin->size());
+  Derived d = derive(pin->view(), state.pinSalt, state.pinIterations);
+  pin.reset();  // wiped as it goes
   const bool right = d.verifier.size() == state.pinVerifier.size() &&
                      CRYPTO_memcmp(d.verifier.data(), state.pinVerifier.data(), d.verifier.size()) == 0;
   if (!right) {

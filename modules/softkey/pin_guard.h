@@ -46,14 +46,16 @@ class PinCache {
 
 PinCache& processPinCache();
 
-// Where a PIN comes from when none is cached; nullopt when there is none.
-using PinSource = std::function<std::optional<std::string>()>;
+// Where a PIN comes from when none is cached, asked for the key and the
+// operation that needs it; nullopt when there is none.
+using PinSource = std::function<std::optional<vt::SecretText>(const std::string& mediaId, const char* operation)>;
 
 // The sealing key of a plugged-in key: from the cache, or else from the PIN
 // source, checked against the verifier. A wrong PIN costs one try (written
 // to the store before the answer); a right one restores the tries and is
 // cached. 0, -200 (wrong, none to be had, or the key has no PIN), -221
 // (locked), -352.
-int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, Secret& sealingKey);
+int unlockKey(KeyStore& store, TokenState& state, PinCache& cache, const PinSource& source, const char* operation,
+              Secret& sealingKey);
 
 }  // namespace softkey

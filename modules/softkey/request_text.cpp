@@ -74,7 +74,7 @@ int parseRequestText(std::string_view text, RequestOrder& order) {
 }
 
 int makeRequest(const RequestOrder& order, EVP_PKEY* key, std::string& text, std::string& subjectDn) {
-  ReqPtr req(X509_REQ_new());
+  X509ReqPtr req(X509_REQ_new());
   if (!req || X509_REQ_set_version(req.get(), 0) != 1) return code::kRequest;
   X509_NAME* name = X509_REQ_get_subject_name(req.get());
   for (const auto& [field, value] : order.subject) {
@@ -86,12 +86,9 @@ int makeRequest(const RequestOrder& order, EVP_PKEY* key, std::string& text, std
   }
   if (X509_REQ_set_pubkey(req.get(), key) != 1 || X509_REQ_sign(req.get(), key, EVP_sha256()) <= 0)
     return code::kRequest;
-  const int n = i2d_X509_REQ(req.get(), nullptr);
-  if (n <= 0) return code::kRequest;
-  Bytes der(static_cast<std::size_t>(n));
-  unsigned char* p = der.data();
-  if (i2d_X509_REQ(req.get(), &p) != n) return code::kRequest;
-  const std::string body = toBase64Lines(der.data(), der.size());
+  const Bytes der = derOf(i2d_X509_REQ, req.get());
+  if (der.empty()) return code::kRequest;
+  const std::string body = EncodeBase64(der.data(), der.size());
   text = order.format == RequestFormat::Pem
              ? "-----BEGIN CERTIFICATE REQUEST-----\n" + body + "-----END CERTIFICATE REQUEST-----\n"
              : body;

@@ -6,27 +6,16 @@
 #include <vector>
 
 #include "key_crypto.h"
-#include "ossl.h"
+#include "bytes.h"
 
 namespace softkey {
 namespace {
 
-std::vector<std::string_view> split(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t sep = text.find("||", pos);
-    parts.push_back(text.substr(pos, sep == std::string_view::npos ? std::string_view::npos : sep - pos));
-    if (sep == std::string_view::npos) return parts;
-    pos = sep + 2;
-  }
-}
-
-ReqPtr readRequest(std::string_view text) {
-  const auto der = fromPemOrBase64(text, "CERTIFICATE REQUEST");
+X509ReqPtr readRequest(std::string_view text) {
+  const auto der = DecodePemOrBase64(text, "CERTIFICATE REQUEST");
   if (!der) return nullptr;
   const unsigned char* p = der->data();
-  return ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
+  return X509ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
 }
 
 void put16(Bytes& b, std::size_t v) {
@@ -54,16 +43,13 @@ bool verifyRecord(EVP_PKEY* key, const Bytes& message, const uint8_t* rec, std::
       error = "out of memory";
       return false;
     }
-    unsigned char* der = nullptr;
-    const int len = i2d_ECDSA_SIG(s.get(), &der);
-    if (len <= 0) {
+    sig = derOf(i2d_ECDSA_SIG, s.get());
+    if (sig.empty()) {
       error = "cannot encode an EC signature";
       return false;
     }
-    sig.assign(der, der + len);
-    OPENSSL_free(der);
   }
-  MdCtxPtr md(EVP_MD_CTX_new());
+  EvpMdCtxPtr md(EVP_MD_CTX_new());
   if (!md || EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
       EVP_DigestVerify(md.get(), sig.data(), sig.size(), message.data(), message.size()) != 1) {
     error = "a signature does not verify";
@@ -76,8 +62,8 @@ bool verifyRecord(EVP_PKEY* key, const Bytes& message, const uint8_t* rec, std::
 
 bool keyInfoFromRequests(std::string_view requests, Bytes& info, std::string& error) {
   info.clear();
-  for (std::string_view text : split(requests)) {
-    ReqPtr req = readRequest(text);
+  for (std::string_view text : splitJoined(requests)) {
+    X509ReqPtr req = readRequest(text);
     if (!req) {
       error = "a request cannot be read";
       return false;
@@ -113,7 +99,7 @@ bool checkSignValue(std::string_view requests, uint32_t random, std::string_view
 
   // The records, from the control's text.
   std::vector<Bytes> records;
-  const auto hexParts = split(signHex);
+  const auto hexParts = splitJoined(signHex);
   if (hexParts.size() > 1) {
     for (std::string_view part : hexParts) {
       auto rec = fromHex(part);
@@ -148,14 +134,14 @@ bool checkSignValue(std::string_view requests, uint32_t random, std::string_view
       return false;
     }
   }
-  const auto texts = split(requests);
+  const auto texts = splitJoined(requests);
   if (records.size() != texts.size()) {
     error = "there are " + std::to_string(records.size()) + " records for " + std::to_string(texts.size()) +
             " requests";
     return false;
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
-    ReqPtr req = readRequest(texts[i]);
+    X509ReqPtr req = readRequest(texts[i]);
     if (!req || !verifyRecord(X509_REQ_get0_pubkey(req.get()), message, records[i].data(), records[i].size(), error))
       return false;
   }

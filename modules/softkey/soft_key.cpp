@@ -12,20 +12,6 @@
 namespace softkey {
 namespace {
 
-std::vector<std::string_view> splitJoined(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t sep = text.find("||", pos);
-    if (sep == std::string_view::npos) {
-      parts.push_back(text.substr(pos));
-      return parts;
-    }
-    parts.push_back(text.substr(pos, sep - pos));
-    pos = sep + 2;
-  }
-}
-
 X509Ptr parseCertificate(const Bytes& der) {
   const unsigned char* p = der.data();
   X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
@@ -35,7 +21,7 @@ X509Ptr parseCertificate(const Bytes& der) {
 
 // A certificate text: bare base64, or PEM whose lines around the base64 are dropped.
 X509Ptr certificateFromText(std::string_view text) {
-  const auto der = fromPemOrBase64(text, "CERTIFICATE");
+  const auto der = DecodePemOrBase64(text, "CERTIFICATE");
   return der ? parseCertificate(*der) : nullptr;
 }
 
@@ -46,7 +32,7 @@ std::optional<std::string> certificateSubject(const KeyObject& o) {
 }
 
 bool sameKey(const Bytes& spki, EVP_PKEY* key) {
-  PkeyPtr stored = publicKeyFromDer(spki);
+  EvpPkeyPtr stored = publicKeyFromDer(spki);
   return stored && EVP_PKEY_eq(stored.get(), key) == 1;
 }
 
@@ -104,10 +90,10 @@ int SoftKey::idValue(const std::string& mediaId, Bytes& out) const {
   return c;
 }
 
-int SoftKey::unlock(const std::string& mediaId, TokenState& state, Secret& sealingKey) {
+int SoftKey::unlock(const std::string& mediaId, const char* operation, TokenState& state, Secret& sealingKey) {
   const int c = store_.readToken(mediaId, state);
   if (c != code::kOk) return c;
-  return unlockKey(store_, state, cache_, pinSource_, sealingKey);
+  return unlockKey(store_, state, cache_, pinSource_, operation, sealingKey);
 }
 
 int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain) {
@@ -141,8 +127,8 @@ int SoftKey::createRequest(const std::string& mediaId, std::string_view requestT
   if ((c = store_.readObjects(mediaId, objects)) != code::kOk) return c;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
-  PkeyPtr key = generateKeyPair(order.kind);
+  if ((c = unlock(mediaId, "CreatePKCS10", state, sealingKey)) != code::kOk) return c;
+  EvpPkeyPtr key = generateKeyPair(order.kind);
   if (!key) return code::kKeyGen;
   KeyObject o;
   if ((c = makeRequest(order, key.get(), text, o.requestSubject)) != code::kOk) return c;
@@ -172,11 +158,8 @@ int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text
                                     [&](const KeyObject& o) { return sameKey(o.publicKey, certKey); });
     if (match == objects.end()) return code::kCertNoKey;
     const std::size_t index = static_cast<std::size_t>(match - objects.begin());
-    const int n = i2d_X509(cert.get(), nullptr);
-    if (n <= 0) return code::kCertParse;
-    Bytes der(static_cast<std::size_t>(n));
-    unsigned char* p = der.data();
-    i2d_X509(cert.get(), &p);
+    Bytes der = derOf(i2d_X509, cert.get());
+    if (der.empty()) return code::kCertParse;
     // The same certificate again, on the key or twice in the text, is refused;
     // a new certificate for a key pair that has one replaces it (a renewal).
     if (match->certificate == der) return code::kCertAgain;
@@ -186,7 +169,7 @@ int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text
   }
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "WritePKCS7", state, sealingKey)) != code::kOk) return c;
   for (auto& [index, der] : writes) {
     KeyObject o = objects[index];
     o.certificate = std::move(der);
@@ -231,7 +214,7 @@ int SoftKey::deleteByDn(const std::string& mediaId, std::string_view dn, int& re
   if (doomed.empty()) return code::kNotFound;
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "deleteTempKeyOrCert", state, sealingKey)) != code::kOk) return c;
   removed = 0;
   for (const std::string& id : doomed) {
     if ((c = store_.removeObject(mediaId, id)) != code::kOk) return c;
@@ -248,11 +231,11 @@ int SoftKey::signValue(const std::string& mediaId, const uint8_t random[4], cons
   int c = store_.readObjects(mediaId, objects);
   if (c != code::kOk) return c;
   std::vector<const KeyObject*> signers;
-  std::vector<PkeyPtr> publicKeys;
+  std::vector<EvpPkeyPtr> publicKeys;
   for (const InfoKey& k : *keys) {
     const KeyObject* found = nullptr;
     for (const KeyObject& o : objects) {
-      PkeyPtr pub = publicKeyFromDer(o.publicKey);
+      EvpPkeyPtr pub = publicKeyFromDer(o.publicKey);
       bool ec = false;
       const auto form = pub ? keyInfoForm(pub.get(), ec) : std::nullopt;
       if (form && ec == k.ec && *form == k.key) {
@@ -269,17 +252,17 @@ int SoftKey::signValue(const std::string& mediaId, const uint8_t random[4], cons
   if (keys->front().ec && std::any_of(keys->begin(), keys->end(), [](const InfoKey& k) { return !k.ec; }))
     return code::kUnsupported;
   size = 2 * (signers.size() - 1);
-  for (const PkeyPtr& pub : publicKeys) size += recordSize(pub.get());
+  for (const EvpPkeyPtr& pub : publicKeys) size += recordSize(pub.get());
   if (sizeOnly) return code::kOk;
 
   TokenState state;
   Secret sealingKey;
-  if ((c = unlock(mediaId, state, sealingKey)) != code::kOk) return c;
+  if ((c = unlock(mediaId, "GetPubKeySignValue", state, sealingKey)) != code::kOk) return c;
   Bytes message(random, random + 4);
   message.insert(message.end(), info.begin(), info.end());
   Bytes joined;
   for (const KeyObject* o : signers) {
-    PkeyPtr key = openPrivateKey(o->sealedPrivateKey, sealingKey, o->id);
+    EvpPkeyPtr key = openPrivateKey(o->sealedPrivateKey, sealingKey, o->id);
     if (!key) return code::kStoreRead;
     const Bytes record = signRecord(key.get(), message);
     if (record.empty()) return code::kInternal;

@@ -62,7 +62,7 @@ class SoftKey {
   void clearAllPins() { cache_.clearAll(); }
 
  private:
-  int unlock(const std::string& mediaId, TokenState& state, Secret& sealingKey);
+  int unlock(const std::string& mediaId, const char* operation, TokenState& state, Secret& sealingKey);
 
   KeyStore& store_;
   PinCache& cache_;

@@ -5,7 +5,8 @@
 //
 // Settings, read at every call:
 //   VARTOK_SOFTKEY_STORE  the store folder, instead of the per-user default
-//   VARTOK_SOFTKEY_PIN    the PIN used when none is cached (for scripts and tests)
+//   VARTOK_SOFTKEY_PIN    the PIN used when none is cached (for scripts and tests);
+//                         without it the person is asked (pin_prompt.h)
 #include <openssl/crypto.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "core/module_exports.h"
 #include "out_buffer.h"
+#include "pin_prompt.h"
 #include "soft_key.h"
 #include "softkey_os.h"
 #include "softkey_status.h"
@@ -27,12 +29,23 @@ constexpr std::size_t kMaxText = 4096;          // media IDs, DNs, PINs, request
 constexpr int kMaxCertificateText = 1 << 16;    // WritePKCS7's joined certificates
 constexpr int kMaxKeyInfo = 2048;               // the control's public-key info is at most 1,000 bytes
 
+// The PIN when none is cached: the setting for scripts and tests wins where
+// set; otherwise the person is asked (pinentry, or the module's dialog).
+// Cancelled or no prompt to be had: no PIN, which the key answers with -200
+// without spending a try.
+std::optional<vt::SecretText> pinFor(const std::string& mediaId, const char* operation) {
+  if (std::optional<vt::SecretText> set = os::environmentSecret("VARTOK_SOFTKEY_PIN")) return set;
+  vt::SecretText pin;
+  if (vtmod::askPin({mediaId, operation, vtmod::PinUse::User}, pin) != vtmod::PinAnswer::Entered) return std::nullopt;
+  return pin;
+}
+
 template <class Body>
 int guarded(Body body) noexcept {
   try {
     os::keepModuleLoaded();  // the PIN cache must outlive the caller's FreeLibrary
     KeyStore store(os::environmentPath("VARTOK_SOFTKEY_STORE").value_or(os::defaultStoreRoot()));
-    SoftKey key(store, processPinCache(), [] { return os::environmentText("VARTOK_SOFTKEY_PIN"); });
+    SoftKey key(store, processPinCache(), pinFor);
     return body(key);
   } catch (const std::bad_alloc&) {
     return code::kNoMemory;
@@ -43,6 +56,15 @@ int guarded(Body body) noexcept {
 
 // A NUL-terminated input text no longer than kMaxText; false for null or longer.
 bool inText(const char* p, std::string& out) {
+  if (!p) return false;
+  const std::size_t n = strnlen(p, kMaxText + 1);
+  if (n > kMaxText) return false;
+  out.assign(p, n);
+  return true;
+}
+
+// The same for a PIN, straight into a secret: no ordinary string holds it.
+bool inSecret(const char* p, vt::SecretText& out) {
   if (!p) return false;
   const std::size_t n = strnlen(p, kMaxText + 1);
   if (n > kMaxText) return false;
@@ -150,12 +172,10 @@ VT_MODULE_EXPORT int VT_CDECL CheckDevice(char* buffer) { return checkAnswer(buf
 
 VT_MODULE_EXPORT int VT_CDECL InitCard(const char* mediaId, const char* pin, const char* pinAgain) {
   return guarded([&](SoftKey& key) {
-    std::string id, p1, p2;
-    if (!inText(mediaId, id) || !inText(pin, p1) || !inText(pinAgain, p2)) return code::kBadArgument;
-    const int c = key.initCard(id, p1, p2);
-    OPENSSL_cleanse(p1.data(), p1.size());
-    OPENSSL_cleanse(p2.data(), p2.size());
-    return c;
+    std::string id;
+    vt::SecretText p1, p2;  // wiped when they go, also when initCard throws
+    if (!inText(mediaId, id) || !inSecret(pin, p1) || !inSecret(pinAgain, p2)) return code::kBadArgument;
+    return key.initCard(id, p1.view(), p2.view());
   });
 }
 

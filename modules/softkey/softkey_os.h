@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secret.h"
+
 namespace softkey::os {
 
 // The per-user store folder: %LOCALAPPDATA%\Vartok\softkey on Windows,
 // $XDG_DATA_HOME/vartok/softkey (or ~/.local/share/vartok/softkey) on Linux.
 std::filesystem::path defaultStoreRoot();
 
-// An environment variable as a path (wide on Windows) or as 8-bit text in
-// the ANSI code page, the same form the control hands the module its texts.
+// An environment variable as a path (wide on Windows), or as a secret (the
+// PIN setting) in 8-bit text in the ANSI code page, the same form the
+// control hands the module its texts, read straight into the wiping type.
 std::optional<std::filesystem::path> environmentPath(const char* name);
-std::optional<std::string> environmentText(const char* name);
+std::optional<vt::SecretText> environmentSecret(const char* name);
 
 // Writes `bytes` to a new file beside `target`, flushes it to disk and
 // renames it over `target` in one step, so that a reader sees either the

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bytes.h"
@@ -23,10 +24,10 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
   return std::filesystem::path(v);
 }
 
-std::optional<std::string> environmentText(const char* name) {
+std::optional<vt::SecretText> environmentSecret(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
-  return std::string(v);
+  return vt::SecretText(v, std::strlen(v));
 }
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

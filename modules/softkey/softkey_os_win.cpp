@@ -21,10 +21,10 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
   return std::filesystem::path(v);
 }
 
-std::optional<std::string> environmentText(const char* name) {
+std::optional<vt::SecretText> environmentSecret(const char* name) {
   const DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
   if (n == 0) return std::nullopt;
-  std::string v(n, '\0');
+  vt::SecretText v(n);  // room for the terminator
   const DWORD got = GetEnvironmentVariableA(name, v.data(), n);
   if (got >= n) return std::nullopt;
   v.resize(got);

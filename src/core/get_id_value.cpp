@@ -4,7 +4,7 @@
 #include "core/control.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
-#include "core/hex_encode.h"
+#include "codec/hex.h"
 #include "core/member_edge.h"
 #include "core/module_call.h"
 #include "core/module_calls.h"

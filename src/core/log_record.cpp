@@ -22,12 +22,30 @@ std::string expandMessage(const char* format, va_list args) {
   return out;
 }
 
+namespace {
+// As printf's %0<width>d.
+void appendPadded(std::string& out, int value, std::size_t width) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+  const std::size_t sign = value < 0 ? 1 : 0;
+  if (sign) out += '-';
+  if (digits.size() + sign < width) out.append(width - digits.size() - sign, '0');
+  out += digits;
+}
+}  // namespace
+
+// Made for every record, also where the folder is missing and nothing is
+// written: built by hand, since snprintf costs more than the rest of that.
 std::optional<std::string> logFileName(std::string_view base, const LocalTime& t) {
-  char name[260];
-  const int n = std::snprintf(name, sizeof name, "%.*s_%04d%02d%02d.log", static_cast<int>(base.size()), base.data(),
-                              t.year, t.month, t.day);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof name) return std::nullopt;
-  return std::string(name, static_cast<std::size_t>(n));
+  std::string name;
+  name.reserve(base.size() + 16);
+  name.append(base);
+  name += '_';
+  appendPadded(name, t.year, 4);
+  appendPadded(name, t.month, 2);
+  appendPadded(name, t.day, 2);
+  name += ".log";
+  if (name.size() >= 260) return std::nullopt;  // the 260-byte name buffer
+  return name;
 }
 
 std::string processNameForLog(std::u16string_view path) {

@@ -10,7 +10,7 @@
 #include "core/module_exports.h"
 #include "device/media_id.h"
 #include "platform/codepage.h"
-#include "platform/secure_wipe.h"
+#include "platform/secret.h"
 
 namespace vt {
 
@@ -19,10 +19,10 @@ namespace {
 // _initCard: "InitCard" with the media ID, the PIN and the PIN again. No log
 // record; errorNo untouched.
 StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16string_view mediaId,
-                       const SecretString<char16_t>& pin) {
+                       const SecretWide& pin) {
   return withExport<VtInitCardFn>(env, typeCode, ModuleFile::Hard, "InitCard", [&](VtInitCardFn initCard) {
     const std::string id = toThreadAnsi(mediaId);
-    const SecretString<char> pin8(toThreadAnsi(pin.get()));
+    const SecretText pin8 = toThreadAnsiSecret(pin.view());
     return initCard(id.c_str(), pin8.c_str(), pin8.c_str());
   });
 }
@@ -32,7 +32,7 @@ StatusCode initOneCard(const Env& env, std::u16string_view typeCode, std::u16str
 HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn bstrType) noexcept {
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
-    const SecretString<char16_t> pin(bstrToNul(bstrPin));
+    const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string mediaId = bstrToNul(bstrShellNum);
     setErrorNo(initOneCard(env_, type, mediaId, pin));
     return kSOk;
@@ -41,7 +41,7 @@ HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn
 
 HResult Control::initCard(BstrIn bstrPin, BstrIn bstrType) noexcept {
   return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
-    const SecretString<char16_t> pin(bstrToNul(bstrPin));
+    const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string type = bstrWhole(bstrType);
     // _getShellNum logs the type code and the media IDs, never the PIN.
     const ShellNumAnswer list = getShellNum(env_, type);

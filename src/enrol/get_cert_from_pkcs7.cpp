@@ -1,4 +1,4 @@
-#include "enrol/base64_lines.h"
+#include "codec/base64.h"
 #include "enrol/pkcs7_certificate.h"
 
 namespace vt {

@@ -1,5 +1,5 @@
 #include "enrol/pub_key_info.h"
-#include "enrol/split_pieces.h"
+#include "codec/split.h"
 
 namespace vt {
 
@@ -10,7 +10,7 @@ bool GetSelfDefPubKeyInfo(ModuleLoader& loader, std::u16string_view text, std::v
   bool first = true;
   // A "||" at the very start gives an empty first request, which fails
   // like every empty request (see DecodeRequestText).
-  for (std::u16string_view request : splitPieces<char16_t>(text, true)) {
+  for (std::u16string_view request : splitJoined(text, {.maxPieces = 3, .leadingSplits = true, .splitsAfterSplit = false})) {
     if (!first) {
       if (kPubKeyInfoLimit - built.size() < 2) return false;
       built.push_back('|');

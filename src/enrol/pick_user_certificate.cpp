@@ -1,7 +1,8 @@
 #include <climits>
 #include <cstring>
 
-#include "enrol/openssl_owners.h"
+#include "codec/der.h"
+#include "codec/openssl_owners.h"
 #include "enrol/pkcs7_certificate.h"
 
 namespace vt {
@@ -25,12 +26,7 @@ STACK_OF(X509) * certificateList(const PKCS7* p7) {
 }
 
 StatusCode encode(X509* cert, std::vector<uint8_t>& out) {
-  const int length = i2d_X509(cert, nullptr);
-  if (length <= 0) return status::kBadParameter;
-  out.assign(static_cast<std::size_t>(length), 0);
-  unsigned char* p = out.data();
-  if (i2d_X509(cert, &p) != length) return status::kBadParameter;
-  return status::kOk;
+  return derInto(i2d_X509, cert, out) ? status::kOk : status::kBadParameter;
 }
 }  // namespace
 

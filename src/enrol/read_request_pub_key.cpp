@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "enrol/openssl_owners.h"
+#include "codec/openssl_owners.h"
 #include "enrol/pub_key_info.h"
 #include "enrol/request_text.h"
 

@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "enrol/request_pem.h"
+#include "codec/base64.h"
+#include "codec/pem.h"
 #include "platform/abi.h"
 #include "platform/codepage.h"
 #include "platform/module_loader.h"

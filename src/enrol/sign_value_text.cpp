@@ -1,6 +1,6 @@
 #include "enrol/sign_value_text.h"
 
-#include "core/hex_encode.h"
+#include "codec/hex.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 #include "core/member_edge.h"
 #include "core/module_exports.h"
 #include "enrol/pkcs7_certificate.h"
-#include "enrol/split_pieces.h"
+#include "codec/split.h"
 #include "platform/codepage.h"
 
 namespace vt {
@@ -23,7 +23,7 @@ StatusCode joinCertificates(const std::string& pkcs7, std::string& joined) {
   joined.reserve(pkcs7.size() + 100);
   bool first = true;
   // A "||" at the very start does not split: the whole text is one piece.
-  for (std::string_view piece : splitPieces<char>(pkcs7, false)) {
+  for (std::string_view piece : splitJoined(pkcs7, {.maxPieces = 3, .leadingSplits = false, .splitsAfterSplit = false})) {
     if (!first) joined += "||";
     first = false;
     std::string text;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secret.h"
+
 namespace vt {
 
 using Bstr = char16_t*;            // what an [out] BSTR* receives
@@ -22,6 +24,22 @@ void freeBstr(Bstr b) noexcept;                                  // SysFreeStrin
 inline std::u16string bstrWhole(BstrIn b) { return b ? std::u16string(b, bstrLength(b)) : std::u16string(); }
 // The BSTR's characters up to its first NUL.
 inline std::u16string bstrToNul(BstrIn b) { return b ? std::u16string(b) : std::u16string(); }
+// The same, straight into a secret (a PIN): no ordinary string ever holds it.
+inline SecretWide bstrSecret(BstrIn b) {
+  SecretWide s;
+  if (b) s.assign(b, std::char_traits<char16_t>::length(b));
+  return s;
+}
+
+// A BSTR of a secret, for handing a PIN on; free it with freeSecretBstr,
+// which wipes it first. Null when it cannot be allocated.
+inline Bstr allocSecretBstr(const SecretWide& s) noexcept {
+  return s.size() > UINT32_MAX ? nullptr : allocBstr(s.c_str(), static_cast<uint32_t>(s.size()));
+}
+inline void freeSecretBstr(Bstr b) noexcept {
+  if (b) OPENSSL_cleanse(b, std::size_t(bstrLength(b)) * 2);
+  freeBstr(b);
+}
 
 // Owner for a BSTR the caller has not handed on yet.
 class BstrOwner {

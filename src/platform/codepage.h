@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secret.h"
+
 namespace vt {
 
 // Converts `text` and its terminator into the system ANSI code page, into a
@@ -22,6 +24,11 @@ inline std::u16string fromThreadAnsi(std::string_view text) { return fromThreadA
 // From the system ANSI code page.
 std::u16string fromSystemAnsi(std::string_view text);
 std::string toSystemAnsi(std::u16string_view text);
+
+// The thread ANSI conversions for secrets (PINs): converted straight into
+// the secret type, never through an ordinary string.
+SecretText toThreadAnsiSecret(std::u16string_view text);
+SecretWide fromThreadAnsiSecret(std::string_view text);
 
 // Linux: sets the process-wide charset ("UTF-8", "GBK"), for tests of
 // double-byte text. Windows: the code pages come from the system; false.

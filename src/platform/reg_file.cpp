@@ -3,44 +3,25 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <vector>
 
+#include "codec/hex.h"
+#include "codec/utf8.h"
 #include "platform/memory_registry.h"
 
 namespace vt {
 
 namespace {
-std::u16string utf8ToUtf16(const std::string& s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    std::size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-    else { cp = c & 0x07; n = 4; }
-    if (i + n > s.size()) { out.push_back(0xFFFD); break; }
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
-}
-
-std::u16string decodeFile(const std::string& bytes) {
+// UTF-16LE with its byte-order mark, or UTF-8 with or without one; nullopt
+// for UTF-8 that is malformed.
+std::optional<std::u16string> decodeFile(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::u16string s((bytes.size() - 2) / 2, u'\0');
     std::memcpy(s.data(), bytes.data() + 2, s.size() * 2);
     return s;
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return utf8ToUtf16(bytes.substr(3));
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return utf8ToUtf16(std::string_view(bytes).substr(3));
   return utf8ToUtf16(bytes);
 }
 
@@ -115,17 +96,11 @@ bool parseQuoted(const std::u16string& text, std::size_t& pos, std::u16string& o
 bool parseHexBytes(std::u16string_view list, std::vector<uint8_t>& bytes) {
   bytes.clear();
   std::size_t i = 0;
-  auto hexValue = [](char16_t c) -> int {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  };
   while (i < list.size()) {
     while (i < list.size() && (list[i] == u' ' || list[i] == u'\t' || list[i] == u',')) ++i;
     if (i >= list.size()) break;
     if (i + 1 >= list.size()) return false;
-    int hi = hexValue(list[i]), lo = hexValue(list[i + 1]);
+    const int hi = hexDigitValue(list[i]), lo = hexDigitValue(list[i + 1]);
     if (hi < 0 || lo < 0) return false;
     bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
     i += 2;
@@ -142,8 +117,12 @@ std::string narrow(const std::u16string& s) {
 }  // namespace
 
 bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& error) {
-  const std::u16string text = decodeFile(fileBytes);
-  auto lines = logicalLines(text);
+  const std::optional<std::u16string> text = decodeFile(fileBytes);
+  if (!text) {
+    error = "not UTF-16 or valid UTF-8 text";
+    return false;
+  }
+  auto lines = logicalLines(*text);
   bool sawHeader = false;
   bool haveKey = false;
   Hive hive = Hive::LocalMachine;
@@ -205,15 +184,8 @@ bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& 
       value.push_back(u'\0');
       s = key->setValue(name, RegType::Sz, value.data(), value.size() * 2);
     } else if (data.substr(0, 6) == u"dword:") {
-      std::u16string_view digits = data.substr(6);
-      if (digits.empty() || digits.size() > 8) return fail("malformed dword");
       uint32_t v = 0;
-      for (char16_t c : digits) {
-        int d = (c >= u'0' && c <= u'9') ? c - u'0' : (c >= u'a' && c <= u'f') ? c - u'a' + 10
-              : (c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
-        if (d < 0) return fail("malformed dword");
-        v = v * 16 + static_cast<uint32_t>(d);
-      }
+      if (!parseHexNumber(data.substr(6), 8, v)) return fail("malformed dword");
       s = key->setValue(name, RegType::Dword, &v, 4);
     } else if (data.substr(0, 3) == u"hex") {
       RegType type = RegType::Binary;
@@ -223,11 +195,7 @@ bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& 
       if (!kind.empty()) {
         if (kind.size() < 3 || kind.front() != u'(' || kind.back() != u')') return fail("malformed hex type");
         uint32_t t = 0;
-        for (char16_t c : kind.substr(1, kind.size() - 2)) {
-          int d = (c >= u'0' && c <= u'9') ? c - u'0' : (c >= u'a' && c <= u'f') ? c - u'a' + 10 : -1;
-          if (d < 0) return fail("malformed hex type");
-          t = t * 16 + static_cast<uint32_t>(d);
-        }
+        if (!parseHexNumber(kind.substr(1, kind.size() - 2), 8, t)) return fail("malformed hex type");
         type = static_cast<RegType>(t);
       }
       std::vector<uint8_t> bytes;

@@ -1,11 +1,13 @@
-// Secrets (PINs): built in place from what carries them (a BSTR, an 8-bit
-// conversion, a prompt's answer), never copied, wiped with OPENSSL_cleanse
-// when they go or grow. Storage is always on the heap and never smaller
-// than kMinUnits, so no short-string buffer ever holds a PIN.
+// Secrets (PINs, keys): built in place from what carries them (a BSTR, an
+// 8-bit conversion, a prompt's answer), never copied, wiped with
+// OPENSSL_cleanse when they go or grow. Storage is always on the heap and
+// never smaller than kMinUnits, so no short-string buffer ever holds a PIN.
+// Every unit past size() is zero.
 #pragma once
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <openssl/crypto.h>
 
@@ -18,6 +20,8 @@ class Secret {
 
   Secret() = default;
   Secret(const Char* p, std::size_t n) { append(p, n); }
+  // n zero units, for code that writes into data().
+  explicit Secret(std::size_t n) { resize(n); }
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
   Secret(Secret&& o) noexcept : p_(o.p_), size_(o.size_), cap_(o.cap_) { o.p_ = nullptr, o.size_ = o.cap_ = 0; }
@@ -31,23 +35,44 @@ class Secret {
   }
   ~Secret() { release(); }
 
+  static constexpr std::size_t maxSize() noexcept { return (static_cast<std::size_t>(-1) / sizeof(Char)) / 2; }
+
   // Room for n units and the terminator; the old storage is wiped before it
-  // is freed. Throws std::bad_alloc.
+  // is freed. Throws std::bad_alloc (also for n past maxSize()).
   void reserve(std::size_t n) {
+    if (n > maxSize()) throw std::bad_alloc();
+    if (n < size_) n = size_;  // never below what it holds
     if (p_ && n < cap_) return;
-    std::size_t cap = n + 1 < kMinUnits ? kMinUnits : n + 1;
+    const std::size_t cap = n + 1 < kMinUnits ? kMinUnits : n + 1;
     Char* p = new Char[cap]();
+    const std::size_t size = size_;
     if (p_) {
-      std::memcpy(p, p_, size_ * sizeof(Char));
+      std::memcpy(p, p_, size * sizeof(Char));
       release();
     }
-    p_ = p, cap_ = cap;
+    p_ = p, size_ = size, cap_ = cap;
   }
   void append(const Char* p, std::size_t n) {
-    if (size_ + n + 1 > cap_) reserve(size_ + n > 2 * cap_ ? size_ + n : 2 * cap_);
-    if (n) std::memcpy(p_ + size_, p, n * sizeof(Char));
+    if (n > maxSize() - size_) throw std::bad_alloc();
+    if (size_ + n + 1 > cap_) {
+      // Appending a part of itself: the source moves with the storage.
+      const bool own = p_ && p >= p_ && p < p_ + cap_;
+      const std::size_t offset = own ? static_cast<std::size_t>(p - p_) : 0;
+      reserve(size_ + n > 2 * cap_ ? size_ + n : 2 * cap_);
+      if (own) p = p_ + offset;
+    }
+    if (n) std::memmove(p_ + size_, p, n * sizeof(Char));
     size_ += n;
     p_[size_] = Char();
+  }
+  void assign(const Char* p, std::size_t n) {
+    if (p_ && p >= p_ && p < p_ + cap_) {  // a part of itself
+      std::memmove(p_, p, n * sizeof(Char));
+      resize(n);
+      return;
+    }
+    clear();
+    append(p, n);
   }
   void push_back(Char c) { append(&c, 1); }
   // Grows zero-filled or shrinks (wiping the cut tail); for conversions
@@ -70,6 +95,8 @@ class Secret {
     static const Char kEmpty[1] = {};
     return p_ ? p_ : kEmpty;
   }
+  // A view for the length of a call; never kept, never copied into a string.
+  std::basic_string_view<Char> view() const noexcept { return {c_str(), size_}; }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   bool operator==(const Secret& o) const noexcept {
@@ -91,5 +118,6 @@ class Secret {
 
 using SecretText = Secret<char>;       // 8-bit (ANSI or UTF-8) PIN text
 using SecretWide = Secret<char16_t>;   // UTF-16 PIN text, as a BSTR carries it
+using SecretBytes = Secret<unsigned char>;  // key material
 
 }  // namespace vt

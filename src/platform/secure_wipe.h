@@ -1,5 +1,5 @@
-// Wiping secrets (PINs) before their memory is freed, in a way the compiler
-// cannot drop as a dead store.
+// Wiping buffers before their memory is freed, in a way the compiler cannot
+// drop as a dead store. Secrets themselves live in vt::Secret (secret.h).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -19,21 +19,5 @@ void secureWipe(std::basic_string<Char>& s) noexcept {
   secureWipe(s.data(), s.size() * sizeof(Char));
   s.clear();
 }
-
-// A string that is wiped when it goes. Move the secret in; never copy it out.
-template <class Char>
-class SecretString {
- public:
-  SecretString() = default;
-  explicit SecretString(std::basic_string<Char>&& s) noexcept : s_(std::move(s)) {}
-  SecretString(const SecretString&) = delete;
-  SecretString& operator=(const SecretString&) = delete;
-  ~SecretString() { secureWipe(s_); }
-  const std::basic_string<Char>& get() const { return s_; }
-  const Char* c_str() const { return s_.c_str(); }
-
- private:
-  std::basic_string<Char> s_;
-};
 
 }  // namespace vt

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "enrol/openssl_owners.h"
+#include "codec/openssl_owners.h"
 
 namespace vt::test {
 

@@ -78,6 +78,11 @@ TEST(RegFile, RejectsMalformedTextNamingTheLine) {
       {"bad dword", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=dword:xyz\n", "line 3"},
       {"unterminated string", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=\"b\n", "line 3"},
       {"bad hex", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=hex:0g\n", "line 3"},
+      {"malformed UTF-8", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=\"\xC3\x28\"\n", "not UTF-16 or valid UTF-8"},
+      {"overlong UTF-8", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=\"\xC0\xAF\"\n", "not UTF-16 or valid UTF-8"},
+      {"dword of nine digits", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=dword:000000001\n", "line 3"},
+      {"hex type of nine digits", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=hex(100000000):00\n", "line 3"},
+      {"odd hex digit", "Windows Registry Editor Version 5.00\n[HKCU\\K]\n\"a\"=hex:01,2\n", "line 3"},
       {"empty", "", "empty"},
   };
   for (const auto& c : cases) {
@@ -112,6 +117,36 @@ TEST(RegFile, LoadsMultiStringsAsRegeditWritesThem) {
   EXPECT_FALSE(loadRegFile(odd, "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\K]\r\n\"M\"=hex(7):61,00,00\r\n",
                            error));
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
+TEST(RegFile, HexDigitsOfEitherCaseInDwordsTypesAndBytes) {
+  MemoryRegistry r;
+  std::string error;
+  ASSERT_TRUE(loadRegFile(r,
+                          "Windows Registry Editor Version 5.00\n[HKCU\\K]\n"
+                          "\"lower\"=dword:0000002a\n\"upper\"=dword:0000002A\n"
+                          "\"typeLower\"=hex(b):Ab,cD\n\"typeUpper\"=hex(B):AB,cd\n",
+                          error))
+      << error;
+  std::unique_ptr<RegKey> k;
+  ASSERT_EQ(r.openKey(Hive::CurrentUser, u"K", RegAccess::QueryValue, k), kRegOk);
+  const struct {
+    const char16_t* name;
+    RegType type;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {u"lower", RegType::Dword, {42, 0, 0, 0}},
+      {u"upper", RegType::Dword, {42, 0, 0, 0}},
+      {u"typeLower", static_cast<RegType>(11), {0xab, 0xcd}},
+      {u"typeUpper", static_cast<RegType>(11), {0xab, 0xcd}},
+  };
+  for (const auto& c : cases) {
+    RegType t;
+    std::vector<uint8_t> d;
+    ASSERT_EQ(k->queryValue(c.name, t, d, 64), kRegOk) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    EXPECT_EQ(t, c.type);
+    EXPECT_EQ(d, c.data);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "codec/utf8.h"
 #include "core/error_no.h"
 #include "core/key_type_registry.h"
 #include "platform/error_info.h"
@@ -85,18 +86,14 @@ std::u16string take(Bstr& b) {
 }
 
 std::string utf8(std::u16string_view s) {
+  if (auto text = utf16ToUtf8(s)) return *text;
+  // Not valid UTF-16 (a lone surrogate): every unit past ASCII as \uXXXX,
+  // so that what it holds still shows.
   std::string out;
   for (char16_t c : s) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char unit[8];
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else out.append(unit, static_cast<std::size_t>(std::snprintf(unit, sizeof unit, "\\u%04X", unsigned(c))));
   }
   return out;
 }

@@ -7,11 +7,12 @@
 namespace vt::cli {
 namespace {
 
-// An [in] BSTR for the length of one call.
+// An [in] BSTR for the length of one call, made from the argument's secret
+// and wiped before it is freed.
 class InArg {
  public:
-  explicit InArg(const std::u16string& s) : b_(allocBstr(s)) {}
-  ~InArg() { freeBstr(b_); }
+  explicit InArg(const SecretWide& s) : b_(allocSecretBstr(s)) {}
+  ~InArg() { freeSecretBstr(b_); }
   InArg(const InArg&) = delete;
   InArg& operator=(const InArg&) = delete;
   operator BstrIn() const { return b_; }
@@ -27,12 +28,13 @@ std::optional<std::u16string> take(Bstr b) {
   return s;
 }
 
-uint32_t number(const std::u16string& s) {
-  std::string narrow(s.begin(), s.end());
+uint32_t number(const SecretWide& s) {
+  const std::u16string_view units = s.view();
+  std::string narrow(units.begin(), units.end());
   return static_cast<uint32_t>(std::strtoul(narrow.c_str(), nullptr, 0));
 }
 
-using A = const std::vector<std::u16string>&;
+using A = const std::vector<SecretWide>&;
 
 template <class F>
 Outcome textResult(F f) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/control.h"
+#include "platform/secret.h"
 
 namespace vt::cli {
 
@@ -19,7 +20,8 @@ struct Member {
   const char* name;
   std::vector<const char*> params;  // "bstrType", ..., "nRandom" (a number)
   const char* result;               // what it returns, for --help
-  Outcome (*call)(Control& control, const std::vector<std::u16string>& args);
+  // Every argument is held as a secret: any of them may be a PIN.
+  Outcome (*call)(Control& control, const std::vector<SecretWide>& args);
 };
 
 const std::vector<Member>& members();

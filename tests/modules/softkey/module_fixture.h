@@ -19,6 +19,8 @@ class ModuleTest : public ::testing::Test {
   void SetUp() override {
     setEnv("VARTOK_SOFTKEY_STORE", root.string().c_str());
     setEnv("VARTOK_SOFTKEY_PIN", nullptr);
+    // No prompt a machine may have: without a PIN the module finds none.
+    setEnv("VARTOK_PINENTRY", "/nonexistent/pinentry");
     load();
     ASSERT_TRUE(module);
     fn<VtClearAllPinCacheFn>("clearAllPinCache")();  // the cache is the process's

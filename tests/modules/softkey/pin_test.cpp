@@ -20,6 +20,7 @@ TEST_F(PinTest, InitCardCachesThePinForTheProcessUntilCleared) {
   key.clearPin("SK1");
   EXPECT_EQ(makeRequest(key), code::kPinWrong);  // the source has none
   EXPECT_EQ(pinAsked, 1);
+  EXPECT_EQ(askedFor, "SK1 CreatePKCS10");  // what a prompt shows the person
   pin = "1234";
   EXPECT_EQ(makeRequest(key), code::kOk);
   EXPECT_EQ(makeRequest(key), code::kOk);
@@ -131,7 +132,7 @@ TEST_F(PinTest, ACacheEntryOfAnEarlierPinIsDropped) {
   ASSERT_EQ(makeRequest(key), code::kOk);  // cached
   // Another process initialises the key anew: the cached sealing key belongs to the old PIN.
   PinCache otherProcess;
-  SoftKey other(store, otherProcess, [] { return std::optional<std::string>(); });
+  SoftKey other(store, otherProcess, [](const std::string&, const char*) { return std::optional<vt::SecretText>(); });
   ASSERT_EQ(other.initCard("SK1", "5678", "5678"), code::kOk);
   pin.reset();
   EXPECT_EQ(makeRequest(key), code::kPinWrong);

@@ -62,16 +62,16 @@ TEST(RequestText, RefusesMalformedAndUnsupportedTexts) {
 TEST(RequestText, MakesASignedRequestInEitherFormat) {
   RequestOrder order;
   ASSERT_EQ(parseRequestText("C=CN;O=Example Bank;CN=Alice|Li;FORMAT=BASE64;KEY=EC256", order), code::kOk);
-  PkeyPtr key = generateKeyPair(order.kind);
+  EvpPkeyPtr key = generateKeyPair(order.kind);
   std::string text, dn;
   ASSERT_EQ(makeRequest(order, key.get(), text, dn), code::kOk);
   EXPECT_EQ(dn, "CN=Alice\\7CLi,O=Example Bank,C=CN");
   EXPECT_EQ(text.find("-----"), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
-  const auto der = fromBase64(text);
+  const auto der = DecodeBase64Strict(text);
   ASSERT_TRUE(der);
   const unsigned char* p = der->data();
-  ReqPtr req(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
+  X509ReqPtr req(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
   ASSERT_TRUE(req);
   EXPECT_EQ(X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())), 1);
 
@@ -83,7 +83,7 @@ TEST(RequestText, MakesASignedRequestInEitherFormat) {
 TEST(RequestText, ACountryThatIsNotTwoLettersFailsTheRequest) {
   RequestOrder order;
   ASSERT_EQ(parseRequestText("C=China;CN=a;KEY=EC256", order), code::kOk);
-  PkeyPtr key = generateKeyPair(order.kind);
+  EvpPkeyPtr key = generateKeyPair(order.kind);
   std::string text, dn;
   EXPECT_EQ(makeRequest(order, key.get(), text, dn), code::kRequest);
 }

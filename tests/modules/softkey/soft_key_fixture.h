@@ -20,9 +20,11 @@ class SoftKeyTest : public ::testing::Test {
   PinCache cache;
   std::optional<std::string> pin;  // what the PIN source answers
   int pinAsked = 0;
-  SoftKey key{store, cache, [this] {
+  std::string askedFor;  // the media ID and operation of the last question
+  SoftKey key{store, cache, [this](const std::string& mediaId, const char* operation) {
                 ++pinAsked;
-                return pin;
+                askedFor = mediaId + " " + operation;
+                return pin ? std::optional<vt::SecretText>(std::in_place, pin->data(), pin->size()) : std::nullopt;
               }};
 
   std::filesystem::path keyDir(const std::string& id) { return store.root() / id; }

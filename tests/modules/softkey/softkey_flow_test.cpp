@@ -69,7 +69,7 @@ TEST_F(FlowTest, EnrolsSignsListsAndRemoves) {
   ASSERT_EQ(createPkcs10("CN=Carol EC;KEY=EC256", ecReq2), code::kOk);
   EXPECT_EQ(rsaReq.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
   EXPECT_EQ(ecReq.find('-'), std::string::npos);
-  ReqPtr rsa = readRequest(rsaReq), ec = readRequest(ecReq), ec2 = readRequest(ecReq2);
+  X509ReqPtr rsa = readRequest(rsaReq), ec = readRequest(ecReq), ec2 = readRequest(ecReq2);
   ASSERT_TRUE(rsa && ec && ec2);
   EXPECT_EQ(EVP_PKEY_get_bits(X509_REQ_get0_pubkey(rsa.get())), 2048);
   EXPECT_TRUE(EVP_PKEY_is_a(X509_REQ_get0_pubkey(ec.get()), "EC"));
@@ -120,7 +120,7 @@ TEST_F(FlowTest, EnrolsSignsListsAndRemoves) {
     EXPECT_EQ(signValue(keyInfoFor({ecReq, rsaReq}), random, out), code::kUnsupported);
   }
   {  // a key that is not on this key
-    PkeyPtr stranger(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+    EvpPkeyPtr stranger(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     Bytes info{0x00, 0x20};
     unsigned char point[65];
     size_t len = 0;
@@ -211,7 +211,7 @@ TEST_F(FlowTest, LargerKeysAsTheRequestAsks) {
   ASSERT_EQ(createPkcs10("CN=Big;KEY=RSA3072", req), code::kOk);
   EXPECT_EQ(EVP_PKEY_get_bits(X509_REQ_get0_pubkey(readRequest(req).get())), 3072);
   ASSERT_EQ(createPkcs10("CN=Bigger;KEY=RSA4096;FORMAT=BASE64", req), code::kOk);
-  ReqPtr big = readRequest(req);
+  X509ReqPtr big = readRequest(req);
   EXPECT_EQ(EVP_PKEY_get_bits(X509_REQ_get0_pubkey(big.get())), 4096);
   const Bytes info = keyInfoFor({req});
   const unsigned char random[4] = {9, 8, 7, 6};

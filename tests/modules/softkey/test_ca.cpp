@@ -23,27 +23,27 @@ void sign(X509* cert, X509_NAME* issuer, X509_NAME* subject, EVP_PKEY* pub, EVP_
 }  // namespace
 
 TestCa::TestCa() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")), root_(X509_new()) {
-  NamePtr name(X509_NAME_new());
+  X509NamePtr name(X509_NAME_new());
   X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Vartok Test Root"),
                              -1, -1, 0);
   sign(root_.get(), name.get(), name.get(), key_.get(), key_.get(), 1000);
 }
 
-ReqPtr readRequest(const std::string& text) {
+X509ReqPtr readRequest(const std::string& text) {
   std::string body = text;
   const auto b = body.find("-----BEGIN CERTIFICATE REQUEST-----");
   if (b != std::string::npos) {
     const auto e = body.find("-----END");
     body = body.substr(b + 35, e - b - 35);
   }
-  const auto der = fromBase64(body);
+  const auto der = DecodeBase64Strict(body);
   if (!der) return nullptr;
   const unsigned char* p = der->data();
-  return ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
+  return X509ReqPtr(d2i_X509_REQ(nullptr, &p, static_cast<long>(der->size())));
 }
 
 X509Ptr TestCa::issue(const std::string& requestText, long serial) {
-  ReqPtr req = readRequest(requestText);
+  X509ReqPtr req = readRequest(requestText);
   if (!req || X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())) != 1) return nullptr;
   X509Ptr cert(X509_new());
   sign(cert.get(), X509_get_subject_name(root_.get()), X509_REQ_get_subject_name(req.get()),
@@ -61,14 +61,14 @@ Bytes certificateDer(X509* cert) {
 
 std::string certificateText(X509* cert) {
   const Bytes der = certificateDer(cert);
-  return toBase64Lines(der.data(), der.size());
+  return EncodeBase64(der.data(), der.size());
 }
 
 Bytes keyInfoFor(const std::vector<std::string>& requests) {
   Bytes info;
   for (const std::string& text : requests) {
     if (!info.empty()) info.insert(info.end(), {'|', '|'});
-    ReqPtr req = readRequest(text);
+    X509ReqPtr req = readRequest(text);
     if (!req) throw std::runtime_error("request");
     const unsigned char* d = nullptr;
     int bitsLength = 0;
@@ -82,7 +82,7 @@ Bytes keyInfoFor(const std::vector<std::string>& requests) {
     }
     BIGNUM* n = nullptr;
     EVP_PKEY_get_bn_param(X509_REQ_get0_pubkey(req.get()), OSSL_PKEY_PARAM_RSA_N, &n);
-    BnPtr owner(n);
+    BignumPtr owner(n);
     Bytes mod(static_cast<std::size_t>(BN_num_bytes(n)));
     BN_bn2bin(n, mod.data());
     info.push_back(static_cast<uint8_t>(mod.size() >> 8));
@@ -106,7 +106,7 @@ bool verifyRecord(EVP_PKEY* key, const Bytes& message, const uint8_t* record, st
     sig.assign(der, der + len);
     OPENSSL_free(der);
   }
-  MdCtxPtr md(EVP_MD_CTX_new());
+  EvpMdCtxPtr md(EVP_MD_CTX_new());
   return EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&
          EVP_DigestVerify(md.get(), sig.data(), sig.size(), message.data(), message.size()) == 1;
 }

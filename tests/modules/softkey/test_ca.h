@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bytes.h"
-#include "ossl.h"
+#include "bytes.h"
 
 namespace softkey::test {
 
@@ -17,14 +17,14 @@ class TestCa {
   X509* root() const { return root_.get(); }
 
  private:
-  PkeyPtr key_;
+  EvpPkeyPtr key_;
   X509Ptr root_;
 };
 
 Bytes certificateDer(X509* cert);
 // Base64 DER in LF-ended 64-character lines, as the control hands it on.
 std::string certificateText(X509* cert);
-ReqPtr readRequest(const std::string& text);
+X509ReqPtr readRequest(const std::string& text);
 
 // The control's public-key info for the requests (independent of the module's own builder).
 Bytes keyInfoFor(const std::vector<std::string>& requests);

@@ -1,8 +1,8 @@
 // Line wrapping and OpenSSL base64 of certificates and PKCS#7 text.
 #include <gtest/gtest.h>
 
-#include "crypto_fixtures.h"
-#include "enrol/base64_lines.h"
+#include "enrol/crypto_fixtures.h"
+#include "codec/base64.h"
 
 namespace vt::test {
 namespace {
@@ -94,6 +94,55 @@ TEST(DecodeBase64Text, MalformedTextGivesAShortOrEmptyResult) {
   EXPECT_TRUE(DecodeBase64Text("").empty());
   EXPECT_TRUE(DecodeBase64Text("||||").empty());
   EXPECT_LT(DecodeBase64Text("AQID*AQID").size(), 6u);
+}
+
+TEST(EncodeBase64Line, StandardAlphabetAndPaddingOnOneLine) {
+  const struct {
+    Bytes bytes;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{'f'}, "Zg=="},
+      {{'f', 'o'}, "Zm8="},
+      {{'f', 'o', 'o'}, "Zm9v"},
+      {{0xfb, 0xff, 0xbf}, "+/+/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeBase64Line(c.bytes), c.text) << c.text;
+  // 49 bytes: one text, no line break where the lines would end.
+  EXPECT_EQ(EncodeBase64Line(Bytes(49, 0)).find('\n'), std::string::npos);
+}
+
+TEST(EncodeBase64, IsTheOneLineFormInLinesOf64) {
+  for (std::size_t n : {0, 1, 2, 47, 48, 49, 95, 96, 97, 1000}) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    EXPECT_EQ(EncodeBase64(b), WrapBase64Lines(EncodeBase64Line(b))) << n << " bytes";
+  }
+}
+
+TEST(DecodeBase64Strict, TakesOnlyWellFormedBase64BetweenBlanks) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {"two pads", "Zg==", Bytes{'f'}},
+      {"one pad", "Zm8=", Bytes{'f', 'o'}},
+      {"no pad", "Zm9v", Bytes{'f', 'o', 'o'}},
+      {"both extra characters", "+/+/", Bytes{0xfb, 0xff, 0xbf}},
+      {"line breaks, blanks and tabs between", " Zm\r\n9v\tZg\n==\n", Bytes{'f', 'o', 'o', 'f'}},
+      {"empty", "", std::nullopt},
+      {"only blanks", " \r\n", std::nullopt},
+      {"not a multiple of four", "Zm9", std::nullopt},
+      {"padding missing", "Zg", std::nullopt},
+      {"three pads", "Z===", std::nullopt},
+      {"padding inside", "Zg==Zg==", std::nullopt},
+      {"padding then a character", "Zg=a", std::nullopt},
+      {"URL-safe alphabet", "-_-_", std::nullopt},
+      {"a foreign character", "Zm9v!AAA", std::nullopt},
+      {"a NUL", std::string_view("Zm9v\0AAA", 8), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeBase64Strict(c.text), c.bytes) << c.name;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The control's own request text handling: PEM stripping and its decoder.
 #include <gtest/gtest.h>
 
-#include "crypto_fixtures.h"
-#include "enrol/request_pem.h"
+#include "enrol/crypto_fixtures.h"
+#include "codec/base64.h"
+#include "codec/pem.h"
 
 namespace vt::test {
 namespace {
@@ -66,6 +67,24 @@ TEST(DecodeBase64Simple, DecodesARequestInLinesOf64AndNeverWritesPastItsOutput) 
   EXPECT_EQ(out, der);
   Bytes small(5, 0);
   EXPECT_EQ(DecodeBase64Simple(text, small), 5u);
+}
+
+TEST(DecodePemOrBase64, TheBase64OfALabelledBlockOrOfTheWholeText) {
+  const Bytes der = certificateDer(makeChain().user.get());
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {"PEM", pem("CERTIFICATE", der), der},
+      {"PEM with text around it", "Subject: x\r\n" + pem("CERTIFICATE", der) + "trailer\n", der},
+      {"bare base64 in lines", base64Wrapped(der, 64, "\r\n"), der},
+      {"bare base64 on one line", base64Line(der), der},
+      {"BEGIN without END", "-----BEGIN CERTIFICATE-----\n" + base64Line(der) + "\n", std::nullopt},
+      {"another label", pem("CERTIFICATE REQUEST", der), std::nullopt},
+      {"nothing between the lines", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodePemOrBase64(c.text, "CERTIFICATE"), c.bytes) << c.name;
 }
 
 }  // namespace
