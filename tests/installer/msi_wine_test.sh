@@ -116,8 +116,19 @@ no_files "rolled back"
 registered_nowhere "rolled back"
 expect "rolled back: no product installed" "$(count "$(products)")" 0
 
-echo "install $v1 with an origin policy"
-msi install 0 /i "$(winpath "$pkg1")" 'ALLOWEDORIGINS=https://bank.example;https://*.bank.example'
+echo "install $v1 with an origin policy and key types for each view"
+keytypes() { # FILE SUBKEY PATH
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\%s]\r\n"TEVHardCtrlPath"="%s"\r\n' \
+    "$2" "${3//\\/\\\\}" >"$1"
+}
+keytypes "$work/types32.reg" SoftK07 'C:\Program Files (x86)\Vartok\VtSoftKey.dll'
+keytypes "$work/types64.reg" SoftK08 'C:\Program Files\Vartok\VtSoftKey.dll'
+msi install 0 /i "$(winpath "$pkg1")" 'ALLOWEDORIGINS=https://bank.example;https://*.bank.example' \
+  "KEYTYPES=$(winpath "$work/types32.reg")" "KEYTYPES64=$(winpath "$work/types64.reg")"
+CONFIG='HKLM\SOFTWARE\Orvane\CertDllConfig'
+expect "32-bit view: key type from KEYTYPES" "$(value_of 32 "$CONFIG\SoftK07" TEVHardCtrlPath)" 'C:\Program Files (x86)\Vartok\VtSoftKey.dll'
+expect "64-bit view: key type from KEYTYPES64" "$(value_of 64 "$CONFIG\SoftK08" TEVHardCtrlPath)" 'C:\Program Files\Vartok\VtSoftKey.dll'
+if has_key 64 "$CONFIG\SoftK07" || has_key 32 "$CONFIG\SoftK08"; then bad "a key-type file reached the other view"; else ok "each key-type file in its own view only"; fi
 expect "$v1 is installed" "$(products)" "$v1"
 for v in 32 64; do
   dir=$dir32; [ $v = 64 ] && dir=$dir64
