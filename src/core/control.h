@@ -1,6 +1,15 @@
 // CVartok's members, independent of COM: the COM shell on Windows and the
 // command-line host on Linux both forward to this. Members run in DISPID
-// order below; each lives in a file named for it.
+// order below.
+//
+// The file rule: every member is defined in a file of its own, named for it
+// in snake case (getMediaIDCounts in get_media_id_counts.cpp, a property
+// without its get_: Version in version.cpp). GetIDValue, errorNo, Version
+// and EmptySSL are in core/, the device and media members in device/, the
+// enrolment members in enrol/. Steps that several members share live in
+// files named for the step (device/media_id.cpp, device/check_export.cpp).
+// Every member's body runs through memberEdge (core/member_edge.h); its
+// module calls go through withExport (core/module_call.h).
 #pragma once
 #include <cstdint>
 

@@ -16,10 +16,13 @@ HResult Control::GetIDValue(BstrIn bstrType, BstrIn bstrShellNum, Bstr* bstrID) 
   if (!bstrID) return kEPointer;
   return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     std::vector<uint8_t> id;
-    const StatusCode code = withSerialExport<VtGetIDValueFn>(
-        env_, bstrWhole(bstrType), "GetIDValue", bstrWhole(bstrShellNum), [&](VtGetIDValueFn getIdValue, const char* serial) {
-          return queryThenCall([&](uint8_t* out, int* size) { return getIdValue(serial, out, size); }, id);
-        });
+    const StatusCode code =
+        withSerialExport<VtGetIDValueFn>(env_, bstrWhole(bstrType), "GetIDValue", bstrWhole(bstrShellNum),
+                                         [&](VtGetIDValueFn getIdValue, const char* serial) {
+                                           return queryThenCall([&](uint8_t* out, int* size) {
+                                             return getIdValue(serial, out, size);
+                                           }, id);
+                                         });
     if (code != status::kOk) return publishError(code);
     Bstr hex = allocBstr(nullptr, static_cast<uint32_t>(2 * id.size()));
     if (!hex) return publishError(status::kNoMemory);

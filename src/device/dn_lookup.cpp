@@ -1,31 +1,23 @@
-// The key (getDeviceID) and the CSP (getCSPName) that hold a certificate DN,
-// asked of the type's softCtrlPath module. Twins: only getDeviceID logs.
+#include "device/dn_lookup.h"
+
 #include <optional>
 #include <vector>
 
-#include "core/control.h"
 #include "core/error_no.h"
-#include "core/module_call.h"
+#include "core/log_scope.h"
 #include "core/member_edge.h"
+#include "core/module_call.h"
 #include "core/module_calls.h"
 #include "core/module_exports.h"
-#include "core/log_scope.h"
 #include "platform/codepage.h"
 
 namespace vt {
 
-namespace {
-
-struct DnLookup {
-  const char* exportName;
-  bool logs;
-};
-
-HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) {
+HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) noexcept {
   if (!out) return kEPointer;
   return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
     std::optional<LogScope> log;
-    if (lookup.logs) log.emplace(env.log, "vartok: getDeviceID enter", "vartok: getDeviceID leave", "begin ");
+    if (lookup.enterTag) log.emplace(env.log, lookup.enterTag, lookup.leaveTag, "begin ");
     const std::u16string type = bstrToNul(bstrType);
     // The DN is handed on whole, in no fixed buffer.
     const std::string dn = toThreadAnsi(bstrToNul(bstrDn));
@@ -46,16 +38,6 @@ HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, Bstr
     setErrorNo(code);
     return kSOk;
   });
-}
-
-}  // namespace
-
-HResult Control::getDeviceID(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrShellNum) noexcept {
-  return lookUpByDn(env_, {"GetDeviceSN", true}, bstrType, bstrDn, bstrShellNum);
-}
-
-HResult Control::getCSPName(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrCspName) noexcept {
-  return lookUpByDn(env_, {"GetCSPName", false}, bstrType, bstrDn, bstrCspName);
 }
 
 }  // namespace vt

@@ -1,4 +1,5 @@
-// The two module steps behind the media ID members, shared with initCard.
+// The two module steps behind the media ID and key count members; initCard
+// lists its keys with the first.
 #pragma once
 #include <cstdint>
 #include <string>

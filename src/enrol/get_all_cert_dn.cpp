@@ -21,11 +21,13 @@ HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) no
   return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
     LogScope log(env_.log, "vartok: getAllCertDN enter", "vartok: getAllCertDN leave", "begin");
     std::vector<uint8_t> dns;
-    const StatusCode code = withSerialExport<VtGetAllCertDNFn>(
-        env_, bstrWhole(szKeyType), "getAllCertDN", bstrWhole(szKeySN), [&](VtGetAllCertDNFn getAllCertDn, const char* serial) {
-          return queryThenCall(
-              [&](uint8_t* out, int* size) { return getAllCertDn(serial, reinterpret_cast<char*>(out), size); }, dns);
-        });
+    const StatusCode code =
+        withSerialExport<VtGetAllCertDNFn>(env_, bstrWhole(szKeyType), "getAllCertDN", bstrWhole(szKeySN),
+                                           [&](VtGetAllCertDNFn getAllCertDn, const char* serial) {
+                                             return queryThenCall([&](uint8_t* out, int* size) {
+                                               return getAllCertDn(serial, reinterpret_cast<char*>(out), size);
+                                             }, dns);
+                                           });
     if (code != status::kOk) {
       log.leave("end errCode =%d", code);
       return publishError(code);

@@ -1,36 +1,31 @@
 #include "enrol/request_text.h"
 
-#include <memory>
 #include <string>
 
 #include "codec/base64.h"
 #include "codec/pem.h"
-#include "platform/abi.h"
 #include "platform/codepage.h"
-#include "platform/module_loader.h"
+#include "platform/crypt_string.h"
 
 namespace vt {
 
 namespace {
-// CryptStringToBinaryW: WCHAR text, DWORD counts, BOOL result, WINAPI.
-using CryptStringToBinaryFn = int(VT_STDCALL*)(const char16_t* text, uint32_t length, uint32_t flags,
-                                               uint8_t* out, uint32_t* size, uint32_t* skip, uint32_t* usedFlags);
-constexpr uint32_t kCryptStringAny = 7;
-
-bool decodeWithCrypt32(CryptStringToBinaryFn decode, std::u16string_view text, uint8_t* out, uint32_t& capacity) {
+bool decodeWithCrypt32(const CryptStringDecoder& decoder, std::u16string_view text, uint8_t* out, uint32_t& capacity) {
+  // The request as a text of its own, ended by a NUL: a request cut out of a
+  // longer text is followed by "||" and the next request, and a decoder that
+  // reads past the length it is given (Wine's finds a PEM header there)
+  // would decode the next request instead.
+  const std::u16string own(text);
+  const auto length = static_cast<uint32_t>(own.size());
   uint32_t size = 0;
-  uint32_t usedFlags = kCryptStringAny;
-  const int first = decode(text.data(), static_cast<uint32_t>(text.size()), kCryptStringAny, nullptr, &size,
-                           nullptr, &usedFlags);
+  const bool first = decoder.decode(own.c_str(), length, nullptr, &size);
   if (!out || capacity < size) {
     capacity = size;
     return false;
   }
   if (!first) return false;
-  if (size == 0) return first != 0;
-  usedFlags = kCryptStringAny;
-  return decode(text.data(), static_cast<uint32_t>(text.size()), kCryptStringAny, out, &capacity, nullptr,
-                &usedFlags) != 0;
+  if (size == 0) return first;
+  return decoder.decode(own.c_str(), length, out, &capacity);
 }
 
 bool decodeOwn(std::u16string_view text, uint8_t* out, uint32_t& capacity) {
@@ -61,9 +56,8 @@ bool DecodeRequestText(ModuleLoader& loader, std::u16string_view text, uint8_t* 
   }
   // Looked up at every call; where the system lacks it (always on Linux) the
   // control's own decoder takes its place.
-  std::unique_ptr<LoadedModule> crypt32 = loader.load(u"Crypt32.dll");
-  void* address = crypt32 ? crypt32->symbol("CryptStringToBinaryW") : nullptr;
-  if (address) return decodeWithCrypt32(reinterpret_cast<CryptStringToBinaryFn>(address), text, out, capacity);
+  const CryptStringDecoder crypt32(loader);
+  if (crypt32.available()) return decodeWithCrypt32(crypt32, text, out, capacity);
   return decodeOwn(text, out, capacity);
 }
 

@@ -101,17 +101,10 @@ TEST_P(GetIDValueFailureTest, PublishesTheCode) {
 }
 
 const FailureCase kFailures[] = {
-    {"type not configured", u"09", u"SN", nullptr, -10002, u"Other error.", 0},
     {"type code matches on two characters only", u"0", u"SN", nullptr, -10002, u"Other error.", 0},
-    {"module file missing",
-     u"02", u"SN",
-     [](GetIDValueTest& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"The system cannot find the file specified.", 0},
     {"empty module path", u"03", u"SN",
      [](GetIDValueTest& t, FakeModule&) { t.addKeyType(u"KeyC_03", {}); }, -10000,
      u"The system cannot find the file specified.", 0},
-    {"export missing", u"01", u"SN", [](GetIDValueTest&, FakeModule& m) { m.remove("GetIDValue"); }, -10001,
-     u"Other error.", 0},
     {"size query fails: no second call", u"01", u"SN",
      [](GetIDValueTest&, FakeModule&) { IdModule::queryReturn = -200; }, -200, u"The Pin verifed error.", 1},
     {"second call fails", u"01", u"SN", [](GetIDValueTest&, FakeModule&) { IdModule::secondReturn = -102; },

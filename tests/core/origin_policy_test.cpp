@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/origin_policy.h"
-#include "enrol/log_record_text.h"
+#include "support/log_record_text.h"
 #include "support/control_fixture.h"
 
 namespace vt::test {

@@ -3,6 +3,7 @@
 #include "core/error_no.h"
 #include "fake_keys.h"
 #include "platform/error_info.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
@@ -107,8 +108,8 @@ TEST_F(CardInitTest, ListFailuresAndFrameFailuresGoToErrorNo) {
 TEST_F(CardInitTest, LogsOnlyTheListStepWithoutThePin) {
   g_keys[0].getMediaId = answerText("A|B");
   control.initCard(In(kPin), In(u"03"));
-  EXPECT_EQ(logText(), record("vartok: _getShellNum enter", "begin strType =03") +
-                           record("vartok: _getShellNum leave", "end psMediaID =A|B"));
+  EXPECT_EQ(logText(), logRecord("vartok: _getShellNum enter", "begin strType =03") +
+                           logRecord("vartok: _getShellNum leave", "end psMediaID =A|B"));
 }
 
 TEST_F(CardInitTest, WithMediaIdInitialisesThatKey) {

@@ -4,6 +4,7 @@
 #include "core/error_no.h"
 #include "fake_keys.h"
 #include "platform/error_info.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
@@ -98,9 +99,9 @@ TEST_F(DnLookupTest, GetDeviceIdLogsItsLeaveOnlyOnSuccess) {
   g_keys[0].getDeviceSn = [](const char*, char*, int*) { return -405; };
   call(true, u"03", u"CN=x", out);
   call(true, u"09", u"CN=x", out);
-  EXPECT_EQ(logText(), record("vartok: getDeviceID enter", "begin ") +
-                           record("vartok: getDeviceID leave", "end  psDeviceSN = SN-42") +
-                           record("vartok: getDeviceID enter", "begin ") + record("vartok: getDeviceID enter", "begin "));
+  EXPECT_EQ(logText(), logRecord("vartok: getDeviceID enter", "begin ") +
+                           logRecord("vartok: getDeviceID leave", "end  psDeviceSN = SN-42") +
+                           logRecord("vartok: getDeviceID enter", "begin ") + logRecord("vartok: getDeviceID enter", "begin "));
 }
 
 TEST_F(DnLookupTest, GetCspNameWritesNoRecord) {

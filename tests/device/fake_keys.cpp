@@ -121,9 +121,4 @@ FakeModule& DeviceTest::addKey(const std::u16string& subkey, int slot, const std
   return m;
 }
 
-std::string DeviceTest::record(const std::string& tag, const std::string& message) {
-  return "[05,14:03:09.042] " + tag +
-         ": (Process name is:C:\\Apps\\host.exe,Process is 0x1a2c, thread is 0x9f0)\r\n\t[" + message + "]\r\n";
-}
-
 }  // namespace vt::test

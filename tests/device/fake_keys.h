@@ -43,8 +43,6 @@ class DeviceTest : public ControlTest {
   // HKLM\...\CertDllConfig\<subkey>, hard and soft path c:\keys\k<slot>.dll.
   FakeModule& addKey(const std::u16string& subkey, int slot, const std::u16string& edition = u"");
   static std::u16string modulePath(int slot);
-  // The record the fixture's clock and host give for `tag` and `message`.
-  static std::string record(const std::string& tag, const std::string& message);
 };
 
 }  // namespace vt::test

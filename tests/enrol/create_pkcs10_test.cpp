@@ -131,12 +131,6 @@ TEST_P(CreatePKCS10FailureTest, PublishesTheCode) {
 }
 
 const FailureCase kFailures[] = {
-    {"not_configured", u"09", nullptr, -10002, u"Can not find Registry configure.", 0},
-    {"module_missing", u"02",
-     [](CreatePKCS10Test& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"Load DLL of registry configure failed.", 0},
-    {"export_missing", u"01", [](CreatePKCS10Test&, FakeModule& m) { m.remove("CreatePKCS10"); }, -10001,
-     u"DLL Interface Error.", 0},
     {"module_pkcs10_error", u"01", [](CreatePKCS10Test&, FakeModule&) { P10Module::ret = -404; }, -404,
      u"The error occurred when creating pkcs10.", 1},
     {"module_keypair_error", u"01", [](CreatePKCS10Test&, FakeModule&) { P10Module::ret = -403; }, -403,

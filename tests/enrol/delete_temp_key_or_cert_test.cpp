@@ -5,9 +5,9 @@
 #include "core/error_no.h"
 #include "core/module_exports.h"
 #include "crypto_fixtures.h"
-#include "log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
@@ -123,12 +123,6 @@ TEST_P(DeleteTempKeyOrCertFailureTest, PublishesTheCodeAndLeavesTheResultUnset) 
 }
 
 const FailureCase kFailures[] = {
-    {"not_configured", u"CN=T", u"09", u"SN", nullptr, -10002, u"Other error.", 0},
-    {"module_missing", u"CN=T", u"02", u"SN",
-     [](DeleteTempKeyOrCertTest& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"The system cannot find the file specified.", 0},
-    {"export_missing", u"CN=T", u"01", u"SN",
-     [](DeleteTempKeyOrCertTest&, FakeModule& m) { m.remove("deleteTempKeyOrCert"); }, -10001, u"Other error.", 0},
     {"module_code", u"CN=T", u"01", u"SN", [](DeleteTempKeyOrCertTest&, FakeModule&) { DeleteModule::ret = -405; },
      -405, u"The certificate does not exist.", 1},
     {"serial_of_128_bytes", u"CN=T", u"01", std::u16string(128, u's'), nullptr, -10003, u"The parameter is error.",

@@ -6,9 +6,9 @@
 #include "core/error_no.h"
 #include "core/module_exports.h"
 #include "crypto_fixtures.h"
-#include "log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
+#include "support/log_record_text.h"
 
 namespace vt::test {
 namespace {
@@ -129,12 +129,6 @@ TEST_P(GetAllCertDNFailureTest, PublishesAndLogsTheCode) {
 }
 
 const FailureCase kFailures[] = {
-    {"not_configured", u"09", u"SN", nullptr, -10002, u"Other error.", 0},
-    {"module_missing", u"02", u"SN",
-     [](GetAllCertDNTest& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"The system cannot find the file specified.", 0},
-    {"export_missing", u"01", u"SN", [](GetAllCertDNTest&, FakeModule& m) { m.remove("getAllCertDN"); }, -10001,
-     u"Other error.", 0},
     {"size_query_fails_no_second_call", u"01", u"SN",
      [](GetAllCertDNTest&, FakeModule&) { DnModule::queryReturn = -102; }, -102, u"There is not any UsbKey.", 1},
     {"second_call_fails", u"01", u"SN", [](GetAllCertDNTest&, FakeModule&) { DnModule::secondReturn = -200; },

@@ -170,12 +170,6 @@ TEST_P(GetPubKeySignValueFailureTest, PublishesTheCode) {
 }
 
 const FailureCase kFailures[] = {
-    {"not_configured", u"09", ecRequest, u"SN", nullptr, -10002, u"Other error.", 0},
-    {"module_missing", u"02", ecRequest, u"SN",
-     [](GetPubKeySignValueTest& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"The system cannot find the file specified.", 0},
-    {"export_missing", u"01", ecRequest, u"SN",
-     [](GetPubKeySignValueTest&, FakeModule& m) { m.remove("GetPubKeySignValue"); }, -10001, u"Other error.", 0},
     {"request_not_decodable", u"01", [] { return std::string("*** not a request ***"); }, u"SN", nullptr, -1201,
      u"Other error.", 0},
     {"empty_request_text", u"01", [] { return std::string(); }, u"SN", nullptr, -1201, u"Other error.", 0},

@@ -2,8 +2,13 @@
 // control's own layout.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "crypto_fixtures.h"
 #include "enrol/pub_key_info.h"
+#include "enrol/request_text.h"
+#include "platform/abi.h"
+#include "platform/module_loader.h"
 #include "support/fake_modules.h"
 
 namespace vt::test {
@@ -88,6 +93,70 @@ TEST(GetSelfDefPubKeyInfo, SeparatorsOfRsaThenEcAt263And264) {
   EXPECT_EQ(info[1], 0x00);
   EXPECT_EQ(info[265], 0x00);
   EXPECT_EQ(info[266], 0x20);
+}
+
+// Every mix of bare base64 and PEM, in pairs and triples, each position a
+// key of its own, through the system's decoder where there is one (under
+// Wine, Crypt32's) and the control's own otherwise: a decoder that read a
+// piece past its end would find the next piece's PEM header and return its
+// key instead.
+TEST(GetSelfDefPubKeyInfo, EveryMixOfBareAndPemPiecesWithTheSystemDecoder) {
+  EVP_PKEY* keys[] = {rsaKey(2048), ecP256Key(), rsaKey(1024)};
+  const Bytes items[] = {rsaItem(keys[0]), ecItem(keys[1]), rsaItem(keys[2])};
+  for (int count = 2; count <= 3; ++count) {
+    for (int mix = 0; mix < (1 << count); ++mix) {
+      std::string text, name;
+      Bytes expected;
+      for (int i = 0; i < count; ++i) {
+        const bool isPem = (mix >> i) & 1;
+        if (i > 0) {
+          text += "||";
+          name += " || ";
+          expected.insert(expected.end(), {'|', '|'});
+        }
+        text += isPem ? pemOf(keys[i]) : bare(keys[i]);
+        name += isPem ? "PEM" : "bare";
+        expected.insert(expected.end(), items[i].begin(), items[i].end());
+      }
+      SCOPED_TRACE(name);
+      Bytes info;
+      ASSERT_TRUE(GetSelfDefPubKeyInfo(systemModuleLoader(), widen(text), info));
+      EXPECT_EQ(hex(info), hex(expected));
+    }
+  }
+}
+
+// A decoder that reads up to a NUL whatever length it is given (as Wine's
+// does for a PEM header) still sees one piece at a time.
+struct NulReadingCrypt32 {
+  static inline std::vector<std::u16string> seen;
+  static int VT_STDCALL decode(const char16_t* text, uint32_t length, uint32_t, uint8_t* out, uint32_t* size,
+                               uint32_t*, uint32_t*) {
+    seen.emplace_back(text);  // to the NUL, past `length` if there is more
+    if (seen.back().size() != length) return 0;
+    std::vector<uint8_t> der(length);
+    uint32_t n = length;
+    FakeModuleLoader plain;  // no Crypt32: the control's own decoder
+    if (!DecodeRequestText(plain, std::u16string_view(text, length), der.data(), n)) return 0;
+    if (out && *size < n) return 0;
+    if (out) std::memcpy(out, der.data(), n);
+    *size = n;
+    return 1;
+  }
+};
+
+TEST(GetSelfDefPubKeyInfo, TheSystemDecoderGetsEachPieceAsItsOwnTerminatedText) {
+  FakeModuleLoader loader;
+  loader.add(u"Crypt32.dll").set("CryptStringToBinaryW", &NulReadingCrypt32::decode);
+  NulReadingCrypt32::seen.clear();
+  const std::string pieces[] = {bare(rsaKey(2048)), pemOf(ecP256Key()), bare(rsaKey(1024))};
+  Bytes info;
+  ASSERT_TRUE(GetSelfDefPubKeyInfo(loader, widen(pieces[0] + "||" + pieces[1] + "||" + pieces[2]), info));
+  EXPECT_EQ(hex(info), hex(join({rsaItem(rsaKey(2048)), ecItem(ecP256Key()), rsaItem(rsaKey(1024))})));
+  ASSERT_FALSE(NulReadingCrypt32::seen.empty());
+  for (const std::u16string& text : NulReadingCrypt32::seen)
+    EXPECT_TRUE(text == widen(pieces[0]) || text == widen(pieces[1]) || text == widen(pieces[2]))
+        << "a piece handed on with more behind it: " << text.size() << " characters";
 }
 
 TEST(GetSelfDefPubKeyInfo, FailsForUnreadableEmptyOrOversizedRequests) {

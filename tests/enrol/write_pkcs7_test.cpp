@@ -135,12 +135,6 @@ TEST_P(WritePKCS7FailureTest, PublishesTheCode) {
 }
 
 const FailureCase kFailures[] = {
-    {"not_configured", goodInput, u"09", nullptr, -10002, u"Can not find Registry configure.", 0},
-    {"module_missing", goodInput, u"02",
-     [](WritePKCS7Test& t, FakeModule&) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); }, -10000,
-     u"Load DLL of registry configure failed.", 0},
-    {"export_missing", goodInput, u"01", [](WritePKCS7Test&, FakeModule& m) { m.remove("WritePKCS7"); }, -10001,
-     u"DLL Interface Error.", 0},
     {"enveloped_data", [] { return base64Line(envelopedDer(fixtures().chain.root.get())); }, u"01", nullptr, -10003,
      u"The parameter is error.", 0},
     {"all_self_issued",

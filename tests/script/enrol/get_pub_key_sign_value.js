@@ -66,6 +66,32 @@ function test() {
   calls = callsOf(dll, "GetPubKeySignValue");
   check(calls.length == 2 && calls[0].indexOf(" info=" + fx.ecItem + " ") > 0, "decoded through Crypt32");
 
+  // Every mix of bare base64 and PEM in pairs and triples (RSA, EC, RSA):
+  // each request is decoded alone, never with the next one's PEM header.
+  var rsaBare = fx.rsa2048.replace(/-----[^-]*-----\n/g, "");
+  var ecPem = "-----BEGIN CERTIFICATE REQUEST-----\n" + fx.ec + "\n-----END CERTIFICATE REQUEST-----\n";
+  var forms = [[rsaBare, fx.rsa2048, fx.rsa2048Item], [fx.ec, ecPem, fx.ecItem], [rsaBare, fx.rsa2048, fx.rsa2048Item]];
+  writeText(dll + ".cfg", "GetPubKeySignValue hex=" + record + "\n");
+  for (var count = 2; count <= 3; count++) {
+    for (var mix = 0; mix < (1 << count); mix++) {
+      var text = "", items = "", name = "";
+      for (var p = 0; p < count; p++) {
+        var isPem = (mix >> p) & 1;
+        text += (p ? "||" : "") + forms[p][isPem];
+        items += (p ? "7C7C" : "") + forms[p][2];
+        name += (p ? " || " : "") + (isPem ? "PEM" : "bare");
+      }
+      writeText(dll + ".calls", "");
+      try {
+        o.GetPubKeySignValue("01", 7, text, "SN-1");
+      } catch (e) {
+        fail(name + ": raised " + e.number);
+      }
+      calls = callsOf(dll, "GetPubKeySignValue");
+      check(calls.length == 2 && calls[0].indexOf(" info=" + items + " ") > 0, name + ": each request's own key");
+    }
+  }
+
   // Three RSA-2048 fit in 1,000 bytes.
   writeText(dll + ".cfg", "GetPubKeySignValue hex=" + record + "\n");
   writeText(dll + ".calls", "");
