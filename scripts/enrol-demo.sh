@@ -12,16 +12,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 say() { printf '[enrol-demo] %s\n' "$*"; }
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" || { say "set-up FAILED"; exit 1; }
 . "$here/env.sh"
 say "building the x86 control (preset win32)"
-(cd "$root" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null)
+build_log=$(mktemp)
+if ! (cd "$root" && cmake --preset win32 &&
+      cmake --build --preset win32 ${VT_JOBS:+-j "$VT_JOBS"} --target Vartok VtSoftKey softkey-admin) >"$build_log" 2>&1; then
+  say "building the x86 control FAILED:"
+  grep -E 'error|Error|FAILED' "$build_log" | head -30 || tail -30 "$build_log"
+  rm -f "$build_log"
+  say "enrolment FAILED (no build)"
+  exit 1
+fi
+rm -f "$build_log"
 
 build="$root/build/win32"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 dll=$(winpath "$build/bin/Vartok.dll")
-modules=$(winpath "$build/modules")
-work="$build/enrol-demo"; mkdir -p "$work"
+# The module goes where an installation puts it, C:\Program Files\Vartok\win32:
+# the control reads module paths of at most 127 characters, and the checkout
+# may lie deep. The demo's own files go to the short C:\vtwork\enrol-demo.
+modules=$("$here/install-modules-wine.sh" win32 "$build/modules")
+work="$WINEPREFIX/drive_c/vtwork/enrol-demo"; mkdir -p "$work"
+work_w='C:\vtwork\enrol-demo'
 run32() { wine "$@"; }
 
 say "registering $dll"
@@ -44,7 +57,7 @@ say "running examples/enrol.js under the 32-bit cscript"
 out="$work/enrol.out"
 set +e
 LANG=en_US.UTF-8 run32 'C:\windows\syswow64\cscript.exe' //nologo "$(winpath "$root/examples/enrol.js")" \
-  07 246810 "$admin" "$(winpath "$work/ca")" "$(winpath "$work")" | tr -d '\r' | tee "$out"
+  07 246810 "$admin" "$work_w\\ca" "$work_w" | tr -d '\r' | tee "$out"
 rc=${PIPESTATUS[0]}
 set -e
 run32 "$admin" wipe "$key" >/dev/null 2>&1 || true

@@ -2,13 +2,16 @@
 # The enrolment of examples/enrol.js, run natively on Linux: vartok-cli (the
 # core's command-line host) against the software key's VtSoftKey.so, with
 # the key type configured from a .reg file made from
-# examples/softkey-keytype.reg and a key store of this run's own.
+# examples/softkey-keytype.reg and a key store of this run's own. The module
+# configured is the build's VtSoftKey.so as installed in a short folder of
+# the build tree's own (modules/CMakeLists.txt).
 #
 #   bash scripts/enrol-native.sh [BUILD-DIR [WORK-DIR]]
 #
 # Without BUILD-DIR it builds the linux preset and uses build/linux. WORK-DIR
-# (default BUILD-DIR/enrol-native) is emptied first; it gets the .reg file,
-# the store, the demo CA, the log and the texts passed around.
+# (default BUILD-DIR/enrol-native) is emptied first when an earlier run made
+# it; it gets the .reg file, the store, the demo CA, the log and the texts
+# passed around.
 #
 # Every vartok-cli call is a process of its own, so the PIN cache of one call
 # is gone at the next: after initialisation the PIN comes from the module's
@@ -24,17 +27,37 @@ say() { printf '%s\n' "$*"; }
 if [ $# -ge 1 ]; then
   build=$(cd "$1" && pwd) || exit 1
 else
-  (cd "$root" && cmake --preset linux >/dev/null && cmake --build --preset linux >/dev/null) || exit 1
+  build_log=$(mktemp)
+  if ! (cd "$root" && cmake --preset linux &&
+        cmake --build --preset linux ${VT_JOBS:+-j "$VT_JOBS"} --target vartok-cli softkey-admin vt_installed_modules) \
+       >"$build_log" 2>&1; then
+    say "enrol-native: building the linux preset failed:"
+    grep -E 'error|Error|FAILED' "$build_log" | head -30 || tail -30 "$build_log"
+    rm -f "$build_log"; exit 1
+  fi
+  rm -f "$build_log"
   build="$root/build/linux"
 fi
 work=${2:-$build/enrol-native}
 cli="$build/bin/vartok-cli"
 admin="$build/modules/softkey-admin"
-module="$build/modules/VtSoftKey.so"
+# The module as installed for this build tree in a short folder (the control
+# reads module paths of at most 127 characters; the build tree may lie deep).
+installed=$(cat "$build/installed-modules-dir" 2>/dev/null) ||
+  { say "enrol-native: $build/installed-modules-dir is missing: configure and build the preset first"; exit 1; }
+module="$installed/VtSoftKey.so"
 for f in "$cli" "$admin" "$module"; do
   [ -x "$f" ] || [ -f "$f" ] || { say "enrol-native: $f is not built"; exit 1; }
 done
-rm -rf "$work" && mkdir -p "$work/log" || exit 1
+# WORK-DIR is emptied only when this script made it (it leaves a marker
+# file there); an empty or missing folder is taken, anything else refused.
+if [ -f "$work/.vartok-enrol-native" ]; then
+  rm -rf "$work" || exit 1
+elif [ -e "$work" ] && [ -n "$(ls -A "$work" 2>/dev/null)" ]; then
+  say "enrol-native: $work is not empty and was not made by enrol-native: choose another WORK-DIR"
+  exit 1
+fi
+mkdir -p "$work/log" && : >"$work/.vartok-enrol-native" || exit 1
 work=$(cd "$work" && pwd)
 
 type=07 key=SK-NATIVE pin=246810 random=305419896

@@ -4,3 +4,10 @@ export WINEPREFIX="${VT_WINEPREFIX:-$VT_CACHE/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH=win64
+# The Windows targets link a static libcrypto built from the upstream release
+# of the installed libssl-dev (3.0.22 for 3.0.22-1~deb12u2), kept in
+# $VT_CACHE/openssl-$VT_OPENSSL_VERSION-win32 and -win64.
+vt_upstream_version() { local v=${1#*:}; printf '%s' "${v%-*}"; }
+vt_openssl_version() { vt_upstream_version "$(dpkg-query -W -f='${source:Version}' libssl-dev 2>/dev/null)"; }
+VT_OPENSSL_VERSION=$(vt_openssl_version)
+export VT_OPENSSL_VERSION

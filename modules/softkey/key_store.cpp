@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 
-#include "record_file.h"
 #include "softkey_os.h"
 #include "softkey_status.h"
 
@@ -14,9 +15,9 @@ namespace softkey {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kTokenMagic = "vartok-softkey-token 1";
-constexpr const char* kObjectMagic = "vartok-softkey-object 1";
 constexpr const char* kTokenFile = "token.txt";
+constexpr const char* kCommitFile = "commit.txt";
+constexpr const char* kNewSuffix = ".obj.new";  // a key pair written for a commit, not yet in place
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;  // no store file is anywhere near this
 
 std::optional<std::string> readFile(const fs::path& p) {
@@ -30,12 +31,6 @@ std::optional<std::string> readFile(const fs::path& p) {
   return s;
 }
 
-bool isHexId(std::string_view s) {
-  return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 std::vector<std::string> keyFolders(const fs::path& dir) {
   std::vector<std::string> ids;
   std::error_code ec;
@@ -47,20 +42,19 @@ std::vector<std::string> keyFolders(const fs::path& dir) {
   return ids;
 }
 
-std::optional<int> number(const std::string* s) {
-  if (!s || s->empty() || s->size() > 9 ||
-      !std::all_of(s->begin(), s->end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::stoi(*s);
+// The key locks this thread holds, by lock file: taken again, one only counts.
+struct HeldLock {
+  std::unique_ptr<os::FileLock> lock;
+  int depth = 0;
+  int status = 0;
+};
+std::map<fs::path, HeldLock>& heldLocks() {
+  thread_local std::map<fs::path, HeldLock> held;
+  return held;
 }
 
-std::optional<Bytes> hexField(const Record& r, const char* name) {
-  const std::string* v = r.find(name);
-  return v ? fromHex(*v) : std::nullopt;
-}
-std::optional<Bytes> base64Field(const Record& r, const char* name) {
-  const std::string* v = r.find(name);
-  return v ? DecodeBase64Strict(*v) : std::nullopt;
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 }  // namespace
 
@@ -68,6 +62,64 @@ bool KeyStore::validMediaId(std::string_view id) {
   return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
+}
+
+KeyStore::KeyLock::~KeyLock() {
+  if (path_.empty()) return;
+  auto& held = heldLocks();
+  const auto it = held.find(path_);
+  if (it != held.end() && --it->second.depth == 0) held.erase(it);
+}
+
+KeyStore::KeyLock KeyStore::lockKey(const std::string& mediaId) const {
+  if (!validMediaId(mediaId)) return KeyLock({}, code::kOk);
+  std::error_code ec;
+  // A store that is not there yet has nothing to guard; plug makes it first.
+  if (!fs::is_directory(root_, ec)) return KeyLock({}, code::kOk);
+  const fs::path file = root_ / ".locks" / (mediaId + ".lock");
+  auto& held = heldLocks();
+  if (const auto it = held.find(file); it != held.end()) {
+    ++it->second.depth;
+    return KeyLock(file, it->second.status);
+  }
+  // Lock files stay for good: one removed while another process waits on
+  // it would let a third in beside the second.
+  fs::create_directories(file.parent_path(), ec);
+  std::unique_ptr<os::FileLock> lock = os::lockFile(file);
+  if (!lock) return KeyLock({}, code::kOk);
+  HeldLock& h = held[file];
+  h.lock = std::move(lock);
+  h.depth = 1;
+  h.status = finishCommit(mediaId);
+  return KeyLock(file, h.status);
+}
+
+// Run with the key's lock just taken: a journal means its change was
+// committed, so every key pair it names is put in place (again, where a
+// crash came between); new files without a journal were never committed.
+int KeyStore::finishCommit(const std::string& mediaId) const {
+  const fs::path dir = keyDir(mediaId) / "objects";
+  const fs::path journal = dir / kCommitFile;
+  std::error_code ec;
+  if (fs::exists(journal, ec)) {
+    const auto text = readFile(journal);
+    ObjectCommit commit;
+    if (!text || !readCommitText(*text, commit)) return code::kStoreRead;
+    for (const std::string& id : commit.writes) {
+      const fs::path written = dir / (id + kNewSuffix);
+      if (fs::exists(written, ec) && !os::replaceFile(written, dir / (id + ".obj"))) return code::kStoreWrite;
+    }
+    for (const std::string& id : commit.removes) {
+      fs::remove(dir / (id + ".obj"), ec);
+      if (ec) return code::kStoreWrite;
+    }
+    if (!fs::remove(journal, ec) || ec) return code::kStoreWrite;
+  }
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (endsWith(it->path().filename().string(), kNewSuffix)) fs::remove(it->path(), ignored);
+  }
+  return code::kOk;
 }
 
 std::vector<std::string> KeyStore::plugged() const { return keyFolders(root_); }
@@ -78,6 +130,8 @@ int KeyStore::plug(const std::string& mediaId, const std::string& csp) {
       csp.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     return code::kBadArgument;
   std::error_code ec;
+  fs::create_directories(root_, ec);
+  const KeyLock lock = lockKey(mediaId);
   if (fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kOk;  // plugged already
   if (fs::is_directory(parkDir() / mediaId, ec)) {
     fs::rename(parkDir() / mediaId, keyDir(mediaId), ec);
@@ -94,7 +148,9 @@ int KeyStore::plug(const std::string& mediaId, const std::string& csp) {
 
 int KeyStore::unplug(const std::string& mediaId) {
   std::error_code ec;
-  if (!validMediaId(mediaId) || !fs::is_directory(keyDir(mediaId), ec)) return code::kNoKey;
+  if (!validMediaId(mediaId)) return code::kNoKey;
+  const KeyLock lock = lockKey(mediaId);
+  if (!fs::is_directory(keyDir(mediaId), ec)) return code::kNoKey;
   fs::create_directories(parkDir(), ec);
   fs::remove_all(parkDir() / mediaId, ec);
   fs::rename(keyDir(mediaId), parkDir() / mediaId, ec);
@@ -104,6 +160,7 @@ int KeyStore::unplug(const std::string& mediaId) {
 int KeyStore::wipe(const std::string& mediaId) {
   std::error_code ec;
   if (!validMediaId(mediaId)) return code::kNoKey;
+  const KeyLock lock = lockKey(mediaId);
   bool found = false;
   for (const fs::path& p : {keyDir(mediaId), parkDir() / mediaId}) {
     if (!fs::exists(p, ec)) continue;
@@ -116,80 +173,33 @@ int KeyStore::wipe(const std::string& mediaId) {
 
 int KeyStore::readToken(const std::string& mediaId, TokenState& state) const {
   std::error_code ec;
-  if (!validMediaId(mediaId) || !fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kNoKey;
+  if (!validMediaId(mediaId)) return code::kNoKey;
+  const KeyLock lock = lockKey(mediaId);
+  if (!fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kNoKey;
   const auto text = readFile(keyDir(mediaId) / kTokenFile);
-  if (!text) return code::kStoreRead;
-  const auto r = parseRecord(*text, kTokenMagic);
-  if (!r) return code::kStoreRead;
-  TokenState s;
-  s.mediaId = mediaId;
-  const auto id = hexField(*r, "id");
-  const std::string* csp = r->find("csp");
-  if (!id || id->size() != 16 || !csp || csp->empty()) return code::kStoreRead;
-  s.idValue = *id;
-  s.csp = *csp;
-  if (r->find("pin.salt")) {
-    const auto salt = hexField(*r, "pin.salt");
-    const auto verifier = hexField(*r, "pin.verifier");
-    const auto iterations = number(r->find("pin.iterations"));
-    const auto tries = number(r->find("pin.tries"));
-    if (!salt || salt->size() != 16 || !verifier || verifier->size() != 32 || !iterations || *iterations < 1 ||
-        !tries)
-      return code::kStoreRead;
-    s.hasPin = true;
-    s.pinSalt = *salt;
-    s.pinVerifier = *verifier;
-    s.pinIterations = *iterations;
-    s.triesLeft = *tries;
-  }
-  state = std::move(s);
+  if (!text || !readTokenText(*text, mediaId, state)) return code::kStoreRead;
   return code::kOk;
 }
 
 int KeyStore::writeToken(const TokenState& s) {
-  Record r;
-  r.fields["id"] = toHex(s.idValue);
-  r.fields["csp"] = s.csp;
-  if (s.hasPin) {
-    r.fields["pin.salt"] = toHex(s.pinSalt);
-    r.fields["pin.verifier"] = toHex(s.pinVerifier);
-    r.fields["pin.iterations"] = std::to_string(s.pinIterations);
-    r.fields["pin.tries"] = std::to_string(s.triesLeft);
-  }
-  return os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, formatRecord(r, kTokenMagic)) ? code::kOk
-                                                                                                : code::kStoreWrite;
+  const KeyLock lock = lockKey(s.mediaId);
+  return os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, tokenText(s)) ? code::kOk : code::kStoreWrite;
 }
 
 int KeyStore::readObjects(const std::string& mediaId, std::vector<KeyObject>& objects) const {
   std::error_code ec;
-  if (!validMediaId(mediaId) || !fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kNoKey;
+  if (!validMediaId(mediaId)) return code::kNoKey;
+  const KeyLock lock = lockKey(mediaId);
+  if (!fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kNoKey;
+  if (lock.status() != code::kOk) return code::kStoreRead;  // the key pairs are half way between two sets
   std::vector<KeyObject> out;
   for (fs::directory_iterator it(keyDir(mediaId) / "objects", ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    // Leftovers of an interrupted write (".tmp-...") are not objects.
+    // Leftovers of an interrupted write (".tmp-...", ".obj.new") are not objects.
     if (p.extension() != ".obj") continue;
     KeyObject o;
-    o.id = p.stem().string();
     const auto text = readFile(p);
-    if (!isHexId(o.id) || !text) return code::kStoreRead;
-    const auto r = parseRecord(*text, kObjectMagic);
-    if (!r) return code::kStoreRead;
-    const auto seq = number(r->find("seq"));
-    const std::string* kind = r->find("kind");
-    const std::string* subject = r->find("subject");
-    const auto pub = base64Field(*r, "public");
-    const auto priv = base64Field(*r, "private");
-    if (!seq || !kind || !subject || !pub || !priv || priv->size() <= 28) return code::kStoreRead;
-    o.seq = *seq;
-    o.kind = *kind;
-    o.requestSubject = *subject;
-    o.publicKey = *pub;
-    o.sealedPrivateKey = *priv;
-    if (r->find("certificate")) {
-      const auto cert = base64Field(*r, "certificate");
-      if (!cert) return code::kStoreRead;
-      o.certificate = *cert;
-    }
+    if (!text || !readObjectText(*text, p.stem().string(), o)) return code::kStoreRead;
     out.push_back(std::move(o));
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return code::kStoreRead;
@@ -201,32 +211,85 @@ int KeyStore::readObjects(const std::string& mediaId, std::vector<KeyObject>& ob
 }
 
 int KeyStore::writeObject(const std::string& mediaId, const KeyObject& o) {
-  Record r;
-  r.fields["seq"] = std::to_string(o.seq);
-  r.fields["kind"] = o.kind;
-  r.fields["subject"] = o.requestSubject;
-  r.fields["public"] = EncodeBase64Line(o.publicKey);
-  r.fields["private"] = EncodeBase64Line(o.sealedPrivateKey);
-  if (!o.certificate.empty()) r.fields["certificate"] = EncodeBase64Line(o.certificate);
-  std::error_code ec;
-  fs::create_directories(keyDir(mediaId) / "objects", ec);
-  return os::writeFileAtomically(keyDir(mediaId) / "objects" / (o.id + ".obj"), formatRecord(r, kObjectMagic))
-             ? code::kOk
-             : code::kStoreWrite;
+  return commitObjects(mediaId, {o}, {});
 }
 
 int KeyStore::removeObject(const std::string& mediaId, const std::string& id) {
-  std::error_code ec;
-  fs::remove(keyDir(mediaId) / "objects" / (id + ".obj"), ec);
-  return ec ? code::kStoreWrite : code::kOk;
+  return commitObjects(mediaId, {}, {id});
 }
 
 int KeyStore::removeAllObjects(const std::string& mediaId) {
+  const KeyLock lock = lockKey(mediaId);
   std::error_code ec;
+  if (lock.status() == code::kOk) {  // every key pair goes at once
+    std::vector<std::string> ids;
+    for (fs::directory_iterator it(keyDir(mediaId) / "objects", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".obj" && isObjectId(it->path().stem().string()))
+        ids.push_back(it->path().stem().string());
+    if (const int c = commitObjects(mediaId, {}, ids); c != code::kOk) return c;
+  }
+  // Whatever else is left goes too (files no key pair is made of, a journal
+  // that cannot be read or finished): the key starts over.
   fs::remove_all(keyDir(mediaId) / "objects", ec);
   if (ec) return code::kStoreWrite;
   fs::create_directories(keyDir(mediaId) / "objects", ec);
-  return ec ? code::kStoreWrite : code::kOk;
+  if (ec) return code::kStoreWrite;
+  if (lock.held()) heldLocks()[lock.path_].status = code::kOk;
+  return code::kOk;
+}
+
+int KeyStore::commitObjects(const std::string& mediaId, const std::vector<KeyObject>& writes,
+                            const std::vector<std::string>& removes) {
+  if (!validMediaId(mediaId)) return code::kNoKey;
+  const KeyLock lock = lockKey(mediaId);
+  if (!lock.held() || lock.status() != code::kOk) return code::kStoreWrite;
+  if (writes.empty() && removes.empty()) return code::kOk;
+  ObjectCommit commit;
+  for (const KeyObject& o : writes) commit.writes.push_back(o.id);
+  commit.removes = removes;
+  const fs::path dir = keyDir(mediaId) / "objects";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (writes.size() == 1 && removes.empty()) {  // one file: its own replacement is all or none
+    if (!isObjectId(writes[0].id)) return code::kStoreWrite;
+    return os::writeFileAtomically(dir / (writes[0].id + ".obj"), objectText(writes[0])) ? code::kOk
+                                                                                        : code::kStoreWrite;
+  }
+  std::string journal;
+  try {
+    journal = commitText(commit);  // refuses an ID that is not one
+  } catch (const std::invalid_argument&) {
+    return code::kStoreWrite;
+  }
+  const auto dropWritten = [&] {
+    for (const KeyObject& o : writes) fs::remove(dir / (o.id + kNewSuffix), ec);
+  };
+  for (const KeyObject& o : writes) {
+    if (!os::writeFileAtomically(dir / (o.id + kNewSuffix), objectText(o))) {
+      dropWritten();
+      return code::kStoreWrite;
+    }
+    step("object written");
+  }
+  // The commit: from here on the change is made, by this call or by
+  // whoever next takes the lock.
+  if (!os::writeFileAtomically(dir / kCommitFile, journal)) {
+    dropWritten();
+    return code::kStoreWrite;
+  }
+  step("journal written");
+  for (const KeyObject& o : writes) {
+    if (!os::replaceFile(dir / (o.id + kNewSuffix), dir / (o.id + ".obj"))) return code::kStoreWrite;
+    step("object replaced");
+  }
+  for (const std::string& id : removes) {
+    fs::remove(dir / (id + ".obj"), ec);
+    if (ec) return code::kStoreWrite;
+    step("object removed");
+  }
+  if (!fs::remove(dir / kCommitFile, ec) || ec) return code::kStoreWrite;
+  step("journal removed");
+  return code::kOk;
 }
 
 }  // namespace softkey

@@ -2,42 +2,31 @@
 // by its media ID, holding the key's state (token.txt) and one file per
 // key pair (objects/<id>.obj, the certificate in the same file once it is
 // written). Keys that are unplugged wait in .unplugged/<media ID>.
+//
 // Each file is replaced whole and atomically, so a failure or a crash
-// leaves every file either as it was or as it was meant to be.
+// leaves every file either as it was or as it was meant to be. A change of
+// several key pairs at once (commitObjects) is all or none: the new files
+// are written beside the old ones, a journal (objects/commit.txt) naming
+// them is the one step that commits the change, and whoever next takes the
+// key's lock finishes a change that a crash interrupted, or drops one that
+// never reached its journal.
+//
+// Every process and thread works on a key under the key's lock
+// (.locks/<media ID>.lock beside the keys): each method takes it, and an
+// operation that reads, decides and writes holds it throughout (lockKey).
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bytes.h"
+#include "store_records.h"
 
 namespace softkey {
 
 constexpr const char* kDefaultCspName = "Vartok Soft Key CSP";
-
-// The key's own state.
-struct TokenState {
-  std::string mediaId;
-  Bytes idValue;      // GetIDValue's answer: 16 random bytes made at the first plug, kept for good
-  std::string csp;    // the CSP name the key reports
-  bool hasPin = false;
-  Bytes pinSalt;      // PBKDF2 salt
-  int pinIterations = 0;
-  Bytes pinVerifier;  // first half of the PBKDF2 output; the second half encrypts the private keys
-  int triesLeft = 0;  // 0: locked
-};
-
-// One key pair, and its certificate once written.
-struct KeyObject {
-  std::string id;     // 16 hexadecimal digits, the file's name
-  long seq = 0;       // creation order on the key
-  std::string kind;   // RSA2048, RSA3072, RSA4096 or EC256
-  std::string requestSubject;  // the DN the request was made for
-  Bytes publicKey;    // DER SubjectPublicKeyInfo
-  Bytes sealedPrivateKey;  // AES-256-GCM: IV (12) | tag (16) | DER private key, encrypted
-  Bytes certificate;  // DER, empty for a temporary key (no certificate yet)
-};
 
 class KeyStore {
  public:
@@ -46,6 +35,31 @@ class KeyStore {
 
   // 1 to 32 characters of A-Z, a-z, 0-9, '_' and '-'.
   static bool validMediaId(std::string_view id);
+
+  // A key's lock, held until this goes. Taken again by the same thread it
+  // only counts (methods take it inside an operation that holds it); other
+  // threads and processes wait. The first taking finishes or drops a change
+  // a crash interrupted.
+  class KeyLock {
+   public:
+    KeyLock(KeyLock&& other) noexcept : path_(std::move(other.path_)), status_(other.status_) { other.path_.clear(); }
+    KeyLock& operator=(KeyLock&&) = delete;
+    ~KeyLock();
+    // Whether the lock is held: not for a malformed media ID, nor where
+    // the lock file cannot be made (a store on read-only media, which no
+    // one can change either: reading goes on without it).
+    bool held() const { return !path_.empty(); }
+    // 0, or what finishing an interrupted change met: -302 (its journal
+    // is corrupt) or -352 (it could not be finished).
+    int status() const { return status_; }
+
+   private:
+    friend class KeyStore;
+    KeyLock(std::filesystem::path path, int status) : path_(std::move(path)), status_(status) {}
+    std::filesystem::path path_;  // the lock file; empty when not held
+    int status_;
+  };
+  KeyLock lockKey(const std::string& mediaId) const;
 
   // The media IDs of the plugged-in keys, sorted.
   std::vector<std::string> plugged() const;
@@ -65,10 +79,24 @@ class KeyStore {
   int writeObject(const std::string& mediaId, const KeyObject& object);  // 0, -352
   int removeObject(const std::string& mediaId, const std::string& id);   // 0, -352
   int removeAllObjects(const std::string& mediaId);                      // 0, -352
+  // Writes `writes` and removes the key pairs named `removes`, all or none:
+  // 0, or -352 with the key pairs as they were (or, when only the last
+  // steps failed, as they were meant to be once the lock is next taken).
+  int commitObjects(const std::string& mediaId, const std::vector<KeyObject>& writes,
+                    const std::vector<std::string>& removes);
+
+  // Called at each step of a commit with the step's name ("object written",
+  // "journal written", "object replaced", "object removed", "journal
+  // removed"): tests stop a writer there.
+  std::function<void(const char* step)> onCommitStep;
 
  private:
   std::filesystem::path keyDir(const std::string& mediaId) const { return root_ / mediaId; }
   std::filesystem::path parkDir() const { return root_ / ".unplugged"; }
+  int finishCommit(const std::string& mediaId) const;
+  void step(const char* name) const {
+    if (onCommitStep) onCommitStep(name);
+  }
   std::filesystem::path root_;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "key_crypto.h"
+#include "key_info.h"
 #include "request_text.h"
 #include "softkey_status.h"
 
@@ -36,40 +37,6 @@ bool sameKey(const Bytes& spki, EVP_PKEY* key) {
   return stored && EVP_PKEY_eq(stored.get(), key) == 1;
 }
 
-struct InfoKey {
-  bool ec;
-  Bytes key;
-};
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-// The control's public-key info, read by its structure (the key bytes may
-// themselves hold "||"): items of length-prefixed fields, EC (0x0020 X,
-// 0x0020 Y) or RSA (n, modulus, 0x0003, exponent), separated by "||".
-std::optional<std::vector<InfoKey>> parseKeyInfo(const Bytes& info) {
-  std::vector<InfoKey> keys;
-  std::size_t pos = 0;
-  while (true) {
-    if (info.size() - pos < 2) return std::nullopt;
-    const std::size_t a = be16(&info[pos]);
-    if (a == 0 || info.size() - pos - 2 < a + 2) return std::nullopt;
-    const std::size_t bpos = pos + 2 + a;
-    const std::size_t b = be16(&info[bpos]);
-    if (info.size() - bpos - 2 < b) return std::nullopt;
-    const bool ec = a == 32 && b == 32;
-    if (!ec && b != 3) return std::nullopt;
-    const auto at = [&](std::size_t i) { return info.begin() + static_cast<std::ptrdiff_t>(i); };
-    InfoKey k{ec, Bytes(at(pos + 2), at(pos + 2 + a))};  // X, or the RSA modulus
-    if (ec) k.key.insert(k.key.end(), at(bpos + 2), at(bpos + 2 + 32));
-    keys.push_back(std::move(k));
-    pos = bpos + 2 + b;
-    if (pos == info.size()) break;
-    if (info.size() - pos < 2 || info[pos] != '|' || info[pos + 1] != '|') return std::nullopt;
-    pos += 2;
-  }
-  return keys;
-}
-
 }  // namespace
 
 std::string SoftKey::mediaIds() const {
@@ -84,6 +51,7 @@ std::string SoftKey::mediaIds() const {
 int SoftKey::keyCount() const { return static_cast<int>(store_.plugged().size()); }
 
 int SoftKey::idValue(const std::string& mediaId, Bytes& out) const {
+  const auto lock = store_.lockKey(mediaId);
   TokenState state;
   const int c = store_.readToken(mediaId, state);
   if (c == code::kOk) out = state.idValue;
@@ -98,6 +66,7 @@ int SoftKey::unlock(const std::string& mediaId, const char* operation, TokenStat
 
 int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain) {
   if (pin != pinAgain || !validPin(pin)) return code::kBadArgument;
+  const auto lock = store_.lockKey(mediaId);
   TokenState state;
   int c = store_.readToken(mediaId, state);
   if (c == code::kStoreRead) {
@@ -123,6 +92,9 @@ int SoftKey::createRequest(const std::string& mediaId, std::string_view requestT
   RequestOrder order;
   int c = parseRequestText(requestText, order);
   if (c != code::kOk) return c;
+  // Held to the end: the new key pair's place in the creation order is
+  // decided from the key pairs read here.
+  const auto lock = store_.lockKey(mediaId);
   std::vector<KeyObject> objects;
   if ((c = store_.readObjects(mediaId, objects)) != code::kOk) return c;
   TokenState state;
@@ -144,6 +116,7 @@ int SoftKey::createRequest(const std::string& mediaId, std::string_view requestT
 }
 
 int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text) {
+  const auto lock = store_.lockKey(mediaId);
   std::vector<KeyObject> objects;
   int c = store_.readObjects(mediaId, objects);
   if (c != code::kOk) return c;
@@ -170,15 +143,17 @@ int SoftKey::writeCertificates(const std::string& mediaId, std::string_view text
   TokenState state;
   Secret sealingKey;
   if ((c = unlock(mediaId, "WritePKCS7", state, sealingKey)) != code::kOk) return c;
+  // The certificates go onto the key together or not at all.
+  std::vector<KeyObject> changed;
   for (auto& [index, der] : writes) {
-    KeyObject o = objects[index];
-    o.certificate = std::move(der);
-    if ((c = store_.writeObject(mediaId, o)) != code::kOk) return c;
+    changed.push_back(objects[index]);
+    changed.back().certificate = std::move(der);
   }
-  return code::kOk;
+  return store_.commitObjects(mediaId, changed, {});
 }
 
 int SoftKey::certDns(const std::string& mediaId, std::string& out) const {
+  const auto lock = store_.lockKey(mediaId);
   std::vector<KeyObject> objects;
   const int c = store_.readObjects(mediaId, objects);
   if (c != code::kOk) return c;
@@ -197,6 +172,7 @@ int SoftKey::certDns(const std::string& mediaId, std::string& out) const {
 }
 
 int SoftKey::deleteByDn(const std::string& mediaId, std::string_view dn, int& removed) {
+  const auto lock = store_.lockKey(mediaId);
   std::vector<KeyObject> objects;
   int c = store_.readObjects(mediaId, objects);
   if (c != code::kOk) return c;
@@ -216,10 +192,8 @@ int SoftKey::deleteByDn(const std::string& mediaId, std::string_view dn, int& re
   Secret sealingKey;
   if ((c = unlock(mediaId, "deleteTempKeyOrCert", state, sealingKey)) != code::kOk) return c;
   removed = 0;
-  for (const std::string& id : doomed) {
-    if ((c = store_.removeObject(mediaId, id)) != code::kOk) return c;
-    ++removed;
-  }
+  if ((c = store_.commitObjects(mediaId, {}, doomed)) != code::kOk) return c;
+  removed = static_cast<int>(doomed.size());
   return code::kOk;
 }
 
@@ -227,6 +201,7 @@ int SoftKey::signValue(const std::string& mediaId, const uint8_t random[4], cons
                        Bytes& out, std::size_t& size) {
   const auto keys = parseKeyInfo(info);
   if (!keys) return code::kBadArgument;
+  const auto lock = store_.lockKey(mediaId);
   std::vector<KeyObject> objects;
   int c = store_.readObjects(mediaId, objects);
   if (c != code::kOk) return c;
@@ -286,6 +261,7 @@ int SoftKey::deviceForDn(std::string_view dn, std::string& mediaId) const {
   // A key whose files are corrupt is passed over: it cannot hold the answer
   // in a usable form, and the other keys are still asked.
   for (const std::string& id : store_.plugged()) {
+    const auto lock = store_.lockKey(id);
     std::vector<KeyObject> objects;
     if (store_.readObjects(id, objects) != code::kOk) continue;
     for (const KeyObject& o : objects) {

@@ -2,6 +2,7 @@
 // per platform (softkey_os_posix.cpp, softkey_os_win.cpp), chosen in CMake.
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,21 @@ std::optional<vt::SecretText> environmentSecret(const char* name);
 // renames it over `target` in one step, so that a reader sees either the
 // old file or the new one. False on any failure; `target` is then untouched.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Renames `from` over `to` in one step, replacing it, and flushes the
+// folder's entry to disk. False on failure, both then as they were.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An exclusive lock on a file (flock on Linux, LockFileEx on Windows), held
+// until it is destroyed; each lock opens the file anew, so two threads of
+// one process exclude each other as two processes do.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+// Waits for the lock, making the file when it is missing; null when the
+// file cannot be opened or locked.
+std::unique_ptr<FileLock> lockFile(const std::filesystem::path& path);
 
 // Keeps this module in the process once it has been loaded, so that the PIN
 // cache outlives the control's load-call-free of every member.

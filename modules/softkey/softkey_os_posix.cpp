@@ -1,6 +1,9 @@
 // The software key's OS seam on Linux.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdlib>
@@ -31,7 +34,7 @@ std::optional<vt::SecretText> environmentSecret(const char* name) {
 }
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  const std::string temp = target.string() + ".tmp-" + toHex(randomBytes(6));
+  const std::filesystem::path temp = target.string() + ".tmp-" + toHex(randomBytes(6));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = true;
@@ -43,9 +46,47 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
   }
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && replaceFile(temp, target);
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+namespace {
+// A rename is on disk once its folder is flushed too.
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+class FlockLock : public FileLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }  // closing the file releases its lock
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  syncFolder(to.parent_path());
+  return true;
+}
+
+std::unique_ptr<FileLock> lockFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  int r;
+  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (r != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FlockLock>(fd);
 }
 
 // The shared object is linked with -z nodelete, which does this.

@@ -3,6 +3,7 @@
 
 #include <openssl/crypto.h>
 
+#include <memory>
 #include <string>
 
 #include "bytes.h"
@@ -38,8 +39,8 @@ std::filesystem::path defaultStoreRoot() {
 }
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  const std::wstring temp = target.wstring() + L".tmp-" + std::filesystem::path(toHex(randomBytes(6))).wstring();
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::filesystem::path temp = target.wstring() + L".tmp-" + std::filesystem::path(toHex(randomBytes(6))).wstring();
+  HANDLE h = CreateFileW(temp.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   std::size_t done = 0;
@@ -51,9 +52,41 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
   }
   ok = ok && FlushFileBuffers(h) != 0;
   ok = CloseHandle(h) != 0 && ok;
-  ok = ok && MoveFileExW(temp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileW(temp.c_str());
+  ok = ok && replaceFile(temp, target);
+  if (!ok) DeleteFileW(temp.wstring().c_str());
   return ok;
+}
+
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+class LockFileExLock : public FileLock {
+ public:
+  explicit LockFileExLock(HANDLE h) : h_(h) {}
+  ~LockFileExLock() override {
+    OVERLAPPED at{};
+    UnlockFileEx(h_, 0, 1, 0, &at);
+    CloseHandle(h_);
+  }
+
+ private:
+  HANDLE h_;
+};
+}  // namespace
+
+std::unique_ptr<FileLock> lockFile(const std::filesystem::path& path) {
+  HANDLE h = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  OVERLAPPED at{};  // the file's first byte
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return std::make_unique<LockFileExLock>(h);
 }
 
 void keepModuleLoaded() {

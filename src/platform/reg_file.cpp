@@ -132,8 +132,8 @@ bool loadRegFile(Registry& registry, const std::string& fileBytes, std::string& 
     std::size_t first = line.find_first_not_of(u" \t");
     if (first == std::u16string::npos || line[first] == u';') continue;
     line = line.substr(first);
-    auto fail = [&, n = lineNo](const char* why) {
-      error = "line " + std::to_string(n) + ": " + why + ": " + narrow(raw);
+    auto fail = [&, n = lineNo, &rawLine = raw](const char* why) {
+      error = "line " + std::to_string(n) + ": " + why + ": " + narrow(rawLine);
       return false;
     };
     if (!sawHeader) {

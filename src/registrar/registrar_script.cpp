@@ -110,11 +110,13 @@ class Tokenizer {
     return true;
   }
 
-  int lineAt(std::size_t offset) const {
-    int line = 1;
-    for (std::size_t i = 0; i < offset && i < text_.size(); ++i)
-      if (text_[i] == '\n') ++line;
-    return line;
+  // Line numbers are counted as the tokenizer moves on (its offsets only
+  // grow), so that a long script costs one pass, not one pass per token.
+  int lineAt(std::size_t offset) {
+    if (offset < counted_) counted_ = 0, line_ = 1;
+    for (; counted_ < offset && counted_ < text_.size(); ++counted_)
+      if (text_[counted_] == '\n') ++line_;
+    return line_;
   }
   bool fail(int line, const std::string& what) {
     error_ = "line " + std::to_string(line) + ": " + what;
@@ -124,7 +126,14 @@ class Tokenizer {
   std::string_view text_;
   const Replacements& replacements_;
   std::string& error_;
+  std::size_t counted_ = 0;  // text_[0, counted_) holds line_ - 1 line ends
+  int line_ = 1;
 };
+
+// Keys nested deeper than the registry itself allows (512 levels) could
+// never be written; refusing them also bounds the parser's recursion, and
+// registration's and unregistration's after it.
+constexpr int kMaxDepth = 512;
 
 class Parser {
  public:
@@ -137,7 +146,7 @@ class Parser {
       if (name.kind != Kind::Word || name.quoted || !rootOf(name.text, root.root))
         return fail(name, "a root key (HKCR, HKLM or HKCU) expected");
       if (next().kind != Kind::Open) return fail(tokens_[pos_ - 1], "'{' expected after the root key");
-      if (!body(nullptr, root.keys)) return false;
+      if (!body(nullptr, root.keys, 0)) return false;
       script.roots.push_back(std::move(root));
     }
     return true;
@@ -152,8 +161,8 @@ class Parser {
     return true;
   }
 
-  // The statements up to and including the closing '}'.
-  bool body(ScriptKey* owner, std::vector<ScriptKey>& keys) {
+  // The statements up to and including the closing '}'; `depth` keys enclose them.
+  bool body(ScriptKey* owner, std::vector<ScriptKey>& keys, int depth) {
     while (true) {
       const Token& t = next();
       if (t.kind == Kind::Close) return true;
@@ -181,6 +190,7 @@ class Parser {
         }
       }
       if (name->text.empty()) return fail(*name, "an empty key name");
+      if (depth + 1 > kMaxDepth) return fail(*name, "keys nested more than " + std::to_string(kMaxDepth) + " deep");
       if (name->text.find(u'\\') != std::u16string::npos) return fail(*name, "a backslash in a key name");
       key.name = name->text;
       if (peek().kind == Kind::Equals) {
@@ -191,7 +201,7 @@ class Parser {
       }
       if (peek().kind == Kind::Open) {
         next();
-        if (!body(&key, key.subkeys)) return false;
+        if (!body(&key, key.subkeys, depth + 1)) return false;
       }
       keys.push_back(std::move(key));
     }

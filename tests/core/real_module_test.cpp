@@ -69,11 +69,15 @@ TEST_F(RealModuleTest, ModuleCodesAndFrameFailuresReachErrorNo) {
   EXPECT_EQ(control.GetIDValue(In(u"Zr"), In(u"SN"), &id), -200);
   EXPECT_EQ(errorNo(), -200);
 
-  writeString(systemRegistry(), Hive::LocalMachine, subkeyPath_, u"TEVHardCtrlPath", widen(modulePath("fakebare")));
+  // Copies in the test's own temporary folder: the control reads module
+  // paths of at most 127 characters, and the build folder may be deeper.
+  const std::filesystem::path bare = dir_.path() / (std::string("fakebare") + VT_MODULE_SUFFIX);
+  std::filesystem::copy_file(modulePath("fakebare"), bare);
+  writeString(systemRegistry(), Hive::LocalMachine, subkeyPath_, u"TEVHardCtrlPath", widen(bare.string()));
   EXPECT_EQ(control.GetIDValue(In(u"Zr"), In(u"SN"), &id), -10001);
 
   writeString(systemRegistry(), Hive::LocalMachine, subkeyPath_, u"TEVHardCtrlPath",
-              widen(modulePath("no-such-module")));
+              widen((dir_.path() / (std::string("no-such-module") + VT_MODULE_SUFFIX)).string()));
   EXPECT_EQ(control.GetIDValue(In(u"Zr"), In(u"SN"), &id), -10000);
   EXPECT_EQ(id, nullptr);
 }

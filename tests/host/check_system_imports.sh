@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every Windows DLL built in the build tree imports system DLLs only: the
-# control and the modules are copied onto machines that have no MinGW
-# runtime (libgcc_s, libstdc++, libwinpthread) and no OpenSSL DLLs.
+# Every Windows DLL built in the build tree, and the browsers' host program
+# vartok-host.exe, imports system DLLs only: the control, the host and the
+# modules are copied onto machines that have no MinGW runtime (libgcc_s,
+# libstdc++, libwinpthread) and no OpenSSL DLLs.
 #   check_system_imports.sh OBJDUMP BUILD_DIR
 set -uo pipefail
 objdump=$1 build=$2
@@ -16,7 +17,8 @@ while IFS= read -r -d '' dll; do
       *) echo "$dll imports $name, which is not a system DLL"; status=1 ;;
     esac
   done < <("$objdump" -p "$dll" | sed -n 's/^\s*DLL Name: *//p')
-done < <(find "$build" -name '*.dll' -not -path "$build/tests/script/work/*" -print0)
+done < <(find "$build" \( -name '*.dll' -o -name vartok-host.exe \) -not -path "$build/tests/script/work/*" -not -path "$build/tests/host/native/pipes/*" -print0)
 [ "$count" -gt 0 ] || { echo "no DLL found under $build"; exit 1; }
-echo "$count DLLs checked"
+[ -f "$build/bin/vartok-host.exe" ] || { echo "no vartok-host.exe under $build/bin"; exit 1; }
+echo "$count files checked"
 exit $status

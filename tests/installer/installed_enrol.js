@@ -26,7 +26,7 @@ function test() {
   runProgram(admin + " wipe " + key);
   checkEqual(runProgram(admin + " plug " + key), 0, "softkey-admin plug");
   setKeyType("SoftK07", { TEVHardCtrlPath: module, TEVSoftCtrlPath: module, TEVCtrlEdition: "1.0" });
-  eval(readText(vt.moduleDir + "\\enrol.js"));
+  eval(readText(vt.sourceDir + "\\examples\\enrol.js"));
   var t = enrol(createVartok("Vartok.Vartok"), { type: "07", pin: "246810", admin: adminPath, caDir: vt.workDir + "\\ca",
                                                   workDir: vt.workDir, request: "CN=Installed User;KEY=EC256" }, say);
   enrolSummary(t, say);

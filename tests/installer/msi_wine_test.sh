@@ -60,7 +60,11 @@ saved32=$(server_of 32) saved64=$(server_of 64)
 for v in 32 64; do
   has_key $v 'HKLM\SOFTWARE\Orvane' && regexe $v export 'HKLM\SOFTWARE\Orvane' "$(winpath "$work/orvane$v.reg")" /y >/dev/null 2>&1
 done
+fresh_modules=()
 restore() {
+  local m
+  for m in "${fresh_modules[@]}"; do rm -rf "$m"; done
+  rmdir "$dir64" 2>/dev/null
   for v in 32 64; do
     regexe $v delete 'HKLM\SOFTWARE\Orvane' /f >/dev/null 2>&1
     [ -f "$work/orvane$v.reg" ] && regexe $v import "$(winpath "$work/orvane$v.reg")" >/dev/null 2>&1
@@ -94,7 +98,10 @@ registered_nowhere() { # WHAT
 no_files() { # WHAT
   local d
   for d in "$dir32" "$dir64"; do
-    if [ -e "$d" ]; then bad "$1: $d is left: $(cd "$d" && find . -mindepth 1 | tr '\n' ' ')"; else ok "$1: no folder ${d#$drive_c/}"; fi
+    # The script tests keep their modules in win32/ and win64/ below the x64 folder.
+    local rest
+    rest=$([ -d "$d" ] && cd "$d" && find . -mindepth 1 -maxdepth 1 ! -name win32 ! -name win64 | tr '\n' ' ')
+    if [ -n "$rest" ]; then bad "$1: left in $d: $rest"; else ok "$1: nothing of the package in ${d#$drive_c/}"; fi
   done
 }
 # The installed products named Vartok, one "version" line each, from the
@@ -151,8 +158,10 @@ done
 
 echo "enrolment with the installed controls"
 for arch in win32 win64; do
-  if bash "$repo/tests/script/run_script_test.sh" run $arch "$dir32/Vartok.dll" "$repo/build/$arch/modules" \
-       "$work/scripts" "$here/installed_enrol.js" >"$work/enrol-$arch.out" 2>&1; then ok "enrolment from $arch cscript"
+  [ -d "$dir64/$arch" ] || fresh_modules+=("$dir64/$arch")
+  bash "$repo/tests/script/run_script_test.sh" install $arch "$repo/build/$arch/modules" >/dev/null
+  if bash "$repo/tests/script/run_script_test.sh" run $arch "$dir32/Vartok.dll" \
+       "$here/installed_enrol.js" >"$work/enrol-$arch.out" 2>&1; then ok "enrolment from $arch cscript"
   else bad "enrolment from $arch cscript: $(grep -E 'FAIL|expected' "$work/enrol-$arch.out" | head -5 | tr '\n' ' ')"; fi
 done
 

@@ -224,6 +224,55 @@ TEST_F(RegistrarTest, MalformedScriptsFailClearlyAndWriteNothing) {
   }
 }
 
+// One key per line, each inside the one before: line k + 1 names key k.
+std::string nestedKeys(int depth) {
+  std::string text = "HKCR {\n";
+  for (int k = 1; k <= depth; ++k) text += "K" + std::to_string(k) + " {\n";
+  text += "val V = s 'deepest'\n";
+  for (int k = 0; k <= depth; ++k) text += "}\n";
+  return text;
+}
+
+TEST_F(RegistrarTest, KeysNestedBeyondWhatARegistryHoldsFailNamingTheLine) {
+  struct Case {
+    int depth;
+    bool parses;
+  };
+  for (const Case c : {Case{512, true}, Case{513, false}, Case{20000, false}}) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth));
+    Script s;
+    std::string error;
+    ASSERT_EQ(rgs::parseScript(nestedKeys(c.depth), {}, s, error), c.parses) << error;
+    if (!c.parses) {
+      EXPECT_EQ(error, "line 514: keys nested more than 512 deep");
+      continue;
+    }
+    const rgs::ScriptKey* k = &s.roots.at(0).keys.at(0);
+    for (int level = 1; level < c.depth; ++level) k = &k->subkeys.at(0);
+    EXPECT_EQ(k->name, u"K512");
+    ASSERT_EQ(k->values.size(), 1u);
+    ASSERT_EQ(rgs::registerScript(reg, {}, s), kRegOk);
+    ASSERT_EQ(rgs::unregisterScript(reg, {}, s), kRegOk);
+    EXPECT_EQ(dump(reg, Hive::ClassesRoot, u"K1"), "");
+  }
+}
+
+TEST_F(RegistrarTest, AScriptOfManyFlatKeysParsesWhole) {
+  // About 120 KB, one key per line; the last line's number shows the count
+  // carried through the whole text.
+  std::string text = "HKCR {\n";
+  const int keys = 10000;
+  for (int k = 0; k < keys; ++k) text += "Key" + std::to_string(k) + " = s 'v'\n";
+  ASSERT_GT(text.size(), 120000u);
+  Script s;
+  std::string error;
+  ASSERT_TRUE(rgs::parseScript(text + "}\n", {}, s, error)) << error;
+  ASSERT_EQ(s.roots.at(0).keys.size(), std::size_t(keys));
+  EXPECT_EQ(s.roots[0].keys.back().name, u"Key9999");
+  EXPECT_FALSE(rgs::parseScript(text + "Last = d '1'\n}\n", {}, s, error));
+  EXPECT_EQ(error, "line 10002: a string value ('s') expected");
+}
+
 TEST_F(RegistrarTest, TrailingNulsOfAResourceAreIgnored) {
   const std::string text = std::string("HKCR { A }") + std::string(3, '\0');
   Script s;

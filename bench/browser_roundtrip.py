@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Round-trip time of one member call from a page through the extension and
+the host, measured in the page (performance.now()): median and p90 of N calls
+after a few warm-up calls. A measurement, not a test.
+
+  bench/browser_roundtrip.py [--browser chromium|firefox] [--calls 100]
+                                  [--member getMediaID] [--build build/linux]
+
+Uses the browser tests' set-up (own profile, HOME, .reg file, software-key
+store, loopback page server) in a folder under BUILD that is removed after.
+"""
+import argparse
+import json
+import os
+import shutil
+import sys
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "tests", "browser"))
+import browser_test as bt  # noqa: E402
+
+MEASURE = """
+  const vt = await Vartok.connect();
+  const args = %s;
+  for (let i = 0; i < 5; i++) await vt[%s](...args);
+  const t = [];
+  for (let i = 0; i < %d; i++) {
+    const start = performance.now();
+    await vt[%s](...args);
+    t.push(performance.now() - start);
+  }
+  return t;
+"""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--browser", choices=["chromium", "firefox"], default="chromium")
+    ap.add_argument("--calls", type=int, default=100)
+    ap.add_argument("--member", default="getMediaID")
+    ap.add_argument("--build", default=os.path.join(root, "build", "linux"))
+    a = ap.parse_args()
+    member_args = {"getMediaID": [bt.KEY_TYPE], "Version": [], "errorNo": [], "GetIDValue": [bt.KEY_TYPE, bt.KEY_ID]}
+    if a.member not in member_args:
+        sys.exit("members measured: %s" % ", ".join(member_args))
+    args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=os.path.abspath(a.build),
+                              work=os.path.join(os.path.abspath(a.build), "bench-browser"))
+    fx = bt.Fixture(args)
+    browser = None
+    try:
+        browser = (bt.Chromium if a.browser == "chromium" else bt.Firefox)(fx, os.path.join(root, "extension"))
+        page = browser.open(fx.server.url("/examples/enrol.html"))
+        t = sorted(page.run(MEASURE % (json.dumps(member_args[a.member]), json.dumps(a.member), a.calls,
+                                       json.dumps(a.member))))
+        page.close()
+    finally:
+        if browser:
+            browser.close()
+        fx.close()
+        shutil.rmtree(fx.dir, ignore_errors=True)
+    pick = lambda q: t[min(len(t) - 1, int(q * len(t)))]  # noqa: E731
+    print("%s, %s from a page, %d calls: median %.2f ms, p90 %.2f ms, min %.2f ms, max %.2f ms"
+          % (a.browser, a.member, len(t), pick(0.5), pick(0.9), t[0], t[-1]))
+
+
+if __name__ == "__main__":
+    main()

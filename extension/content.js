@@ -1,0 +1,88 @@
+// Relays between the page (the page library, pagelib/vartok.js) and the
+// extension's worker. It runs in every frame of http and https pages, before
+// the page's own scripts.
+//
+// The page speaks on the window's message channel "vartok:page" and hears
+// answers on "vartok:extension". Only messages that the frame's own window
+// posted to itself are taken (event.source === window), so another frame or
+// window cannot drive the key through this frame. Answers are posted back to
+// this window only, never to a parent or child frame.
+//
+// Nothing the page sends is passed on as it is: a fresh request is built from
+// the three fields the worker needs. In particular the page cannot name its
+// origin: the worker takes it from the browser.
+(function () {
+  "use strict";
+  var api = typeof browser !== "undefined" && browser.runtime ? browser : chrome;
+  var PAGE = "vartok:page", EXTENSION = "vartok:extension";
+  var port = null;
+
+  function toPage(message) {
+    message.channel = EXTENSION;
+    // "*" is safe here: the target is this window itself, whose origin is the
+    // page's; a named origin would fail for pages whose origin is opaque.
+    window.postMessage(message, "*");
+  }
+
+  function validId(id) {
+    return (typeof id === "number" && isFinite(id)) || (typeof id === "string" && id.length <= 100);
+  }
+
+  function workerPort() {
+    if (port) return port;
+    port = api.runtime.connect({ name: "vartok" });
+    port.onMessage.addListener(function (answer) {
+      if (!answer || !validId(answer.id)) return;
+      delete inFlight[String(answer.id)];
+      var out = { kind: "answer", id: answer.id, ok: answer.ok === true, errorNo: answer.errorNo };
+      if (out.ok) out.value = answer.value;
+      else {
+        var e = answer.error || {};
+        out.error = { number: e.number, message: e.message };
+        if (typeof e.detail === "string") out.error.detail = e.detail;  // the browser's reason, from the worker
+      }
+      toPage(out);
+    });
+    // The worker went away (extension reloaded or updated): the next call
+    // connects again; calls under way were answered by the worker or are lost
+    // with it, so they are failed here.
+    port.onDisconnect.addListener(function () {
+      port = null;
+      var ids = inFlight;
+      inFlight = {};
+      for (var id in ids) {
+        toPage({ kind: "answer", id: ids[id], ok: false, errorNo: null,
+                 error: { number: -10020, message: "The Vartok extension stopped. Reload the page." } });
+      }
+    });
+    return port;
+  }
+  var inFlight = {};  // key: String(id), value: the page's id
+
+  window.addEventListener("message", function (event) {
+    if (event.source !== window) return;
+    var m = event.data;
+    if (!m || typeof m !== "object" || m.channel !== PAGE) return;
+    if (m.kind === "hello" && validId(m.id)) {
+      toPage({ kind: "ready", id: m.id });
+      return;
+    }
+    if (m.kind !== "call" || !validId(m.id)) return;
+    if (typeof m.member !== "string" || m.member.length > 64 || !Array.isArray(m.args)) {
+      toPage({ kind: "answer", id: m.id, ok: false, errorNo: null,
+               error: { number: -10003, message: "The parameter is error." } });
+      return;
+    }
+    try {
+      // Only JSON values cross to the host; this also copies the array.
+      var args = JSON.parse(JSON.stringify(m.args));
+      inFlight[String(m.id)] = m.id;
+      workerPort().postMessage({ id: m.id, member: m.member, args: args });
+    } catch (e) {
+      delete inFlight[String(m.id)];
+      toPage({ kind: "answer", id: m.id, ok: false, errorNo: null,
+               error: { number: -10020, message: "The Vartok extension stopped. Reload the page." } });
+    }
+  });
+
+})();

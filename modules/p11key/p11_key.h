@@ -1,0 +1,80 @@
+// What the PKCS#11 key does for each export, over an initialised library,
+// the sessions kept between calls and a PIN source given to it. The exports
+// (p11key_exports.cpp) add the buffer rules of the module interface.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "p11_library.h"
+#include "p11_objects.h"
+#include "p11_settings.h"
+#include "pin_prompt.h"
+
+namespace p11key {
+
+// 0 with the PIN in `pin`, or -200 when none is to be had.
+using PinSource =
+    std::function<int(const std::string& mediaId, vtmod::PinUse use, const char* operation, vt::SecretText& pin)>;
+
+// A session kept open between calls, per token serial. Logged out and
+// closed when it goes.
+struct KeptSession {
+  CK_SLOT_ID slot = 0;
+  Session session;
+  bool loggedIn = false;
+  KeptSession() = default;
+  KeptSession(KeptSession&&) = default;
+  KeptSession& operator=(KeptSession&&) = default;
+  ~KeptSession() {
+    if (session && loggedIn) session.fn()->C_Logout(session.handle());
+  }
+};
+using KeptSessions = std::map<std::string, KeptSession>;
+
+class P11Key {
+ public:
+  P11Key(Library& lib, KeptSessions& kept, Settings settings, PinSource pins)
+      : lib_(lib), fn_(lib.fn()), kept_(kept), settings_(std::move(settings)), pins_(std::move(pins)) {}
+
+  int mediaIds(std::string& out);
+  int tokenCount(int& count);
+  int idValue(const std::string& mediaId, Bytes& out);
+  std::string cspName();
+
+  // Re-initialises the token: its security officer's PIN (asked for, or the
+  // setting), C_InitToken, then `pin` as the user PIN; the new login is kept.
+  int initCard(const std::string& mediaId, const vt::SecretText& pin, const vt::SecretText& pinAgain);
+
+  // A key pair made on the token and a request for it, signed on the token.
+  // When the text with its NUL needs more than `room` bytes the answer is
+  // -1101 with the text in `text`, and the key pair is removed again.
+  int createRequest(const std::string& mediaId, std::string_view requestText, std::size_t room, std::string& text);
+  int writeCertificates(const std::string& mediaId, std::string_view text);
+  int certDns(const std::string& mediaId, std::string& out);
+  int deleteByDn(const std::string& mediaId, std::string_view dn, int& removed);
+  int signValue(const std::string& mediaId, const uint8_t random[4], const Bytes& info, bool sizeOnly, Bytes& out,
+                std::size_t& size);
+  int deviceForDn(std::string_view dn, std::string& mediaId);
+
+  void clearPin(const std::string& mediaId) { kept_.erase(mediaId); }
+
+  // Ends the call: sessions not logged in are closed (only a login is worth keeping).
+  void tidy();
+
+ private:
+  // The token's session (kept, or new), logged in when `login`.
+  int session(const std::string& mediaId, bool login, const char* operation, Token& token, CK_SESSION_HANDLE& s);
+  int logIn(const Token& token, KeptSession& k, const char* operation);
+  int contextLogin(const Token& token, CK_SESSION_HANDLE s, const char* operation);
+
+  Library& lib_;
+  CK_FUNCTION_LIST* fn_;
+  KeptSessions& kept_;
+  Settings settings_;
+  PinSource pins_;
+};
+
+}  // namespace p11key

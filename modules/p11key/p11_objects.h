@@ -1,0 +1,48 @@
+// Reading what a PKCS#11 library reports, never trusting its sizes: slot
+// lists, token information, attribute values and object searches. A count
+// or length larger than the room given, or one past a sane limit, is -302.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pkcs11_header.h"
+
+namespace p11key {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Token {
+  CK_SLOT_ID slot = 0;
+  std::string serial, label, manufacturer, model;  // blank padding removed
+  CK_FLAGS flags = 0;
+  CK_TOKEN_INFO info = {};
+};
+
+// The slots that hold a token.
+int slotsWithToken(CK_FUNCTION_LIST* fn, std::vector<CK_SLOT_ID>& out);
+int tokenInfo(CK_FUNCTION_LIST* fn, CK_SLOT_ID slot, Token& out);
+
+// The present tokens the module serves: a usable serial number and, when a
+// label is configured, that label. A token whose information cannot be read
+// is passed over.
+int servedTokens(CK_FUNCTION_LIST* fn, const std::string& label, std::vector<Token>& out);
+// The served token with serial number `serial`: 0 or -101.
+int findToken(CK_FUNCTION_LIST* fn, const std::string& label, const std::string& serial, Token& out);
+
+// One attribute's value. -405 when the object lacks it (or hides it).
+int readAttribute(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type, Bytes& out);
+// A CK_BBOOL attribute; a missing one is `fallback`.
+int readBool(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type, bool fallback,
+             bool& out);
+
+// The objects matching `templ`.
+int findObjects(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, std::vector<CK_ATTRIBUTE> templ,
+                std::vector<CK_OBJECT_HANDLE>& out);
+// The objects of one class (and, for certificates, X.509 only).
+int findClass(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_CLASS cls, std::vector<CK_OBJECT_HANDLE>& out);
+
+// Whether the token signs with mechanism `m`.
+bool hasMechanism(CK_FUNCTION_LIST* fn, CK_SLOT_ID slot, CK_MECHANISM_TYPE m);
+
+}  // namespace p11key

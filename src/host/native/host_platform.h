@@ -1,0 +1,31 @@
+// What differs between the Windows and the Linux host: standard input and
+// output as byte streams, and where the configuration comes from.
+#pragma once
+#include <string>
+
+#include "host/native/frame.h"
+#include "platform/registry.h"
+
+namespace vt::native {
+
+// Standard input and output, switched to binary mode where the C runtime
+// translates (Windows: otherwise a length holding 0x1A reads as the end of
+// input and CR LF translation corrupts the rest).
+ByteSource& standardInput();
+ByteSink& standardOutput();
+
+// Once, before the first request. Windows: COM for the calling thread, for
+// the error information members raise.
+void startHostProcess() noexcept;
+
+struct ConfigStatus {
+  bool unreadable = false;
+  std::string detail;  // for the host's standard error (the browser's log)
+};
+
+// Windows: the real registry, nothing to load. Linux: the .reg file named by
+// VARTOK_CONFIG, or /etc/vartok/vartok.reg, into the process's registry; a
+// missing file is an empty configuration.
+ConfigStatus loadConfiguration(Registry& registry);
+
+}  // namespace vt::native

@@ -1,0 +1,170 @@
+#include "host/native/session.h"
+
+#include <new>
+#include <utility>
+#include <variant>
+
+#include "core/error_no.h"
+#include "core/messages.h"
+#include "core/origin_policy.h"
+#include "host/native/host_errors.h"
+#include "host/native/members.h"
+#include "host/native/request.h"
+#include "host/native/utf.h"
+#include "platform/error_info.h"
+
+namespace vt::native {
+
+namespace {
+
+constexpr const char* kNotAllowed = "The page is not allowed to use this control.";
+constexpr const char* kHowToAllow =
+    " No origin is allowed yet: an administrator allows one by adding it (for example https://bank.example) "
+    "to the AllowedOrigins value (REG_MULTI_SZ) of HKLM\\SOFTWARE\\Orvane\\VartokPolicy.";
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json failure(const Json& id, HResult number, const std::string& message) {
+  return Json{{"id", id}, {"ok", false}, {"error", {{"number", number}, {"message", message}}}, {"errorNo", errorNo()}};
+}
+
+// At most the first 64 bytes of a name the page sent, for a message.
+std::string shortName(const std::string& s) {
+  if (s.size() <= 64) return s;
+  std::size_t n = 64;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;  // not inside a character
+  return s.substr(0, n) + "...";
+}
+
+std::string argumentList(const Member& m) {
+  std::string s;
+  for (const Param& p : m.params) s += (s.empty() ? "" : ", ") + std::string(p.name);
+  return s;
+}
+
+// The arguments checked and converted, or the refusal.
+std::optional<Json> convertArgs(const Json& id, const Member& m, const Json& args, Args& out) {
+  if (args.size() != m.params.size()) {
+    std::string msg = std::string(m.name) + " takes " + std::to_string(m.params.size()) +
+                      (m.params.size() == 1 ? " argument" : " arguments") +
+                      (m.params.empty() ? "" : " (" + argumentList(m) + ")") + ", not " + std::to_string(args.size()) +
+                      ".";
+    return failure(id, kBadArgCount, msg);
+  }
+  for (std::size_t i = 0; i < m.params.size(); ++i) {
+    const Param& p = m.params[i];
+    const Json& a = args[i];
+    const std::string which = "Argument " + std::to_string(i + 1) + " of " + m.name + " (" + p.name + ")";
+    if (p.kind == ParamKind::Text) {
+      if (!a.is_string()) return failure(id, kBadArgType, which + " must be a text.");
+      SecretWide wide;
+      if (!utf8ToUtf16(a.get_ref<const std::string&>(), wide))
+        return failure(id, kBadArgType, which + " is not valid UTF-8.");
+      Bstr b = allocBstr(wide.data() ? wide.data() : u"", static_cast<uint32_t>(wide.size()));
+      if (!b) throw std::bad_alloc();
+      out.addText(b);
+    } else {
+      const bool fits = a.is_number_unsigned() ? a.get<uint64_t>() <= 0xFFFFFFFFu
+                                               : a.is_number_integer() && a.get<int64_t>() >= 0;
+      if (!fits) return failure(id, kBadArgType, which + " must be an integer from 0 to 4294967295.");
+      out.addNumber(static_cast<uint32_t>(a.get<uint64_t>()));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Session::answerRequest(std::string_view body) {
+  auto parsed = parseRequest(body);
+  if (auto* bad = std::get_if<BadRequest>(&parsed)) {
+    if (!bad->id) return std::nullopt;
+    return dump(failure(*bad->id, kBadRequest, bad->message));
+  }
+  Request& r = std::get<Request>(parsed);
+  struct Wipe {
+    Json& doc;
+    ~Wipe() { wipeStrings(doc); }
+  } wipe{r.doc};
+
+  if (configUnreadable_)
+    return dump(failure(r.id, kConfigUnreadable,
+                        "The host's configuration cannot be read; an administrator must correct it."));
+
+  // The origin comes first: a page that may not use the control learns
+  // nothing else, not even errorNo or Version. errorNo takes the refusal, as
+  // the COM control's members do, so no earlier status shows through.
+  if (!r.origin || checkOrigin(env_, *r.origin, MissingPolicy::DenyAll) != status::kOk) {
+    setErrorNo(status::kPageNotAllowed);
+    std::string msg = kNotAllowed;
+    if (!originPolicyConfigured(env_)) msg += kHowToAllow;
+    return dump(failure(r.id, status::kPageNotAllowed, msg));
+  }
+
+  auto member = r.doc.find("member");
+  if (member == r.doc.end() || !member->is_string())
+    return dump(failure(r.id, kBadRequest, "The request has no \"member\" text."));
+  const Member* m = findMember(member->get_ref<const std::string&>());
+  if (!m)
+    return dump(failure(r.id, kUnknownMember,
+                        "The control has no member \"" + shortName(member->get_ref<const std::string&>()) + "\"."));
+  auto args = r.doc.find("args");
+  if (args == r.doc.end() || !args->is_array())
+    return dump(failure(r.id, kBadRequest, "The request has no \"args\" array."));
+
+  Args converted;
+  if (auto refusal = convertArgs(r.id, *m, *args, converted)) return dump(*refusal);
+
+  clearErrorInfo();  // what the member raises, not an older record
+  Outcome out = m->call(control_, converted);
+  Json answer;
+  if (out.hr >= 0) {
+    answer = Json{{"id", r.id}, {"ok", true}, {"value", std::move(out.value)}, {"errorNo", errorNo()}};
+  } else {
+    auto info = takeErrorInfo();
+    answer = failure(r.id, out.hr, utf16ToUtf8(info ? std::u16string_view(info->description) : messageFor(out.hr)));
+  }
+  std::string text = dump(answer);
+  if (text.size() > kMaxMessageBytes)
+    return dump(failure(r.id, kAnswerTooLarge,
+                        std::string("The answer of ") + m->name + " is larger than a browser accepts (1 MiB)."));
+  return text;
+}
+
+std::optional<std::string> Session::answer(Frame& frame) noexcept {
+  std::string_view body(frame.body.c_str(), frame.body.size());
+  try {
+    if (frame.status == FrameStatus::TooLarge) {
+      BadRequest bad = oversizedRequest(body);
+      if (!bad.id) return std::nullopt;
+      return dump(failure(*bad.id, kBadRequest, bad.message));
+    }
+    return answerRequest(body);
+  } catch (...) {
+    // Only allocation fails here: answer with the control's own code for it
+    // when the request's id can still be found.
+    try {
+      if (auto id = leadingId(body)) return dump(failure(*id, status::kNoMemory, "Other error."));
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+}
+
+HostEnd serve(ByteSource& in, ByteSink& out, Session& session) noexcept {
+  for (;;) {
+    try {
+      Frame frame = readFrame(in);
+      if (frame.status == FrameStatus::End) return HostEnd::InputEnded;
+      if (frame.status == FrameStatus::Truncated) return HostEnd::Truncated;
+      std::optional<std::string> answer = session.answer(frame);
+      if (!answer) return HostEnd::Unanswerable;
+      std::string bytes = encodeFrame(*answer);
+      if (!out.write(bytes.data(), bytes.size())) return HostEnd::WriteFailed;
+    } catch (...) {
+      return HostEnd::Unanswerable;  // no memory even for a frame
+    }
+  }
+}
+
+}  // namespace vt::native

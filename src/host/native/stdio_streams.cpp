@@ -1,0 +1,41 @@
+// Standard input and output through the C runtime's streams; the platform
+// file sets binary mode first.
+#include <cstdio>
+
+#include "host/native/host_platform.h"
+
+namespace vt::native {
+
+void setBinaryStdio() noexcept;  // host_platform_posix.cpp, host_platform_win.cpp
+
+namespace {
+
+class StdinSource : public ByteSource {
+ public:
+  std::size_t read(char* buf, std::size_t n) override { return std::fread(buf, 1, n, stdin); }
+};
+
+class StdoutSink : public ByteSink {
+ public:
+  bool write(const char* buf, std::size_t n) override {
+    return std::fwrite(buf, 1, n, stdout) == n && std::fflush(stdout) == 0;
+  }
+};
+
+struct Streams {
+  Streams() { setBinaryStdio(); }
+  StdinSource in;
+  StdoutSink out;
+};
+
+Streams& streams() {
+  static Streams s;
+  return s;
+}
+
+}  // namespace
+
+ByteSource& standardInput() { return streams().in; }
+ByteSink& standardOutput() { return streams().out; }
+
+}  // namespace vt::native

@@ -1,0 +1,714 @@
+#!/usr/bin/python3
+"""Browser tests: the unpacked extension and the native messaging host in a
+real headless browser, driven from outside (Chromium over the DevTools
+protocol, Firefox over WebDriver BiDi), with pages served from loopback.
+
+  browser_test.py --browser chromium|firefox --host linux|wine
+                  --source SRC --build BUILD --work DIR [--cases a,b]
+
+Everything lives in a fresh folder under DIR: the browser profile, HOME, the
+host's .reg configuration (VARTOK_CONFIG), the software key's store and the
+demo CA. Every process started is ended at the end (bounded waits); the
+folder is removed when every case passed. Prints one line per case with its
+time and ends with "N passed, N failed".
+"""
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+import bidi  # noqa: E402
+from page_server import PageServer  # noqa: E402
+
+CHROMIUM_ID = "jkochffnpfpamigaopobbflaloimcnfo"
+GECKO_ID = "vartok@orvane.example"
+HOST_NAME = "com.orvane.vartok"
+KEY_TYPE, KEY_ID, PIN = "07", "SK-BROWSER", "246810"
+NOT_ALLOWED = (-10006, "The page is not allowed to use this control.")
+HOST_GONE = -10020
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def reg_multi_sz(strings):
+    data = "".join(s + "\0" for s in strings) + "\0"
+    return "hex(7):" + ",".join("%02x" % b for b in data.encode("utf-16-le"))
+
+
+def reg_text(path):
+    return path.replace("\\", "\\\\").replace('"', '\\"')
+
+
+class Fixture:
+    """The machine side of one run: key store, CA, configuration, host."""
+
+    def __init__(self, args):
+        self.args = args
+        os.makedirs(args.work, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix="%s-%s-" % (args.browser, args.host), dir=args.work)
+        self.home = self.path("home")
+        self.store = self.path("store")
+        self.ca = self.path("ca")
+        self.host_log = self.path("host.log")
+        self.pid_dir = self.path("host-pids")
+        for d in (self.home, self.store, self.pid_dir):
+            os.makedirs(d, exist_ok=True)
+        self.wine = args.host == "wine"
+        modules = os.path.join(args.build, "modules")
+        if self.wine:
+            self.host = os.path.join(args.build, "bin", "vartok-host.exe")
+            self.module = os.path.join(modules, "VtSoftKey.dll")
+            self.admin = ["wine", os.path.join(modules, "softkey-admin.exe")]
+        else:
+            self.host = os.path.join(args.build, "bin", "vartok-host")
+            self.module = os.path.join(modules, "VtSoftKey.so")
+            self.admin = [os.path.join(modules, "softkey-admin")]
+        for f in (self.host, self.module):
+            expect(os.path.exists(f), "%s is not built" % f)
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.path("home/.config"),
+                        XDG_CACHE_HOME=self.path("home/.cache"), XDG_DATA_HOME=self.path("home/.local/share"),
+                        VARTOK_SOFTKEY_STORE=self.win_path(self.store) if self.wine else self.store,
+                        VARTOK_CONFIG=self.path("vartok.reg"),
+                        VT_HOST_PIDS=self.pid_dir, VT_HOST_LOG=self.host_log)
+        # Wine takes its code page from the locale: the one the project's Wine runs use.
+        self.env["LANG"] = "en_US.UTF-8" if self.wine else "C.UTF-8"
+        self.env.pop("LC_ALL", None)
+        if self.wine:
+            # The project's Wine settings, as its scripts make them from the
+            # caller's environment (before HOME is this run's).
+            r = subprocess.run(["bash", "-c", '. "$1/scripts/env.sh"; printf "%s\\n%s\\n%s\\n" '
+                                '"$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES"', "env", args.source],
+                               env=os.environ, capture_output=True, text=True, timeout=30)
+            prefix, debug, overrides = (r.stdout.split("\n") + ["", "", ""])[:3]
+            expect(r.returncode == 0 and prefix, "scripts/env.sh gave no WINEPREFIX: %s" % r.stderr)
+            self.env.update(WINEPREFIX=prefix, WINEDEBUG=debug, WINEDLLOVERRIDES=overrides)
+        self.env.pop("VARTOK_SOFTKEY_PIN", None)
+        self.env.pop("DISPLAY", None)
+        self.run_admin("plug", KEY_ID)
+        self.wrapper = self.write_wrapper()
+        self.server = PageServer(args.source, self.admin, self.ca, self.dir, self.env)
+        self.allowed = "http://127.0.0.1:%d" % self.server.port
+        self.denied = "http://localhost:%d" % self.server.port
+        self.configure([self.allowed])
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def win_path(self, p):
+        return "Z:" + p.replace("/", "\\")
+
+    def run_admin(self, *args):
+        r = subprocess.run([*self.admin, *args], env=self.env, capture_output=True, text=True, timeout=120)
+        expect(r.returncode == 0, "softkey-admin %s exited %d: %s" % (" ".join(args), r.returncode, r.stdout + r.stderr))
+        return r.stdout
+
+    def configure(self, origins):
+        """The key type and the origin policy, where the host reads them."""
+        module = self.win_path(self.module) if self.wine else self.module
+        text = ("Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\r\n"
+                "\"TEVHardCtrlPath\"=\"%s\"\r\n\"TEVSoftCtrlPath\"=\"%s\"\r\n\"TEVCtrlEdition\"=\"1.0\"\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n\"AllowedOrigins\"=%s\r\n"
+                % (reg_text(module), reg_text(module), reg_multi_sz(origins)))
+        with open(self.path("vartok.reg"), "w", newline="") as f:
+            f.write(text)
+        if self.wine:
+            # Wine's reg.exe reads hex(7) data of an 8-bit .reg file as 8-bit
+            # text; a UTF-16 file, as regedit writes them, is read right.
+            with open(self.path("vartok-utf16.reg"), "wb") as f:
+                f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+            wine_registry(self, "import", self.path("vartok-utf16.reg"))
+
+    def write_wrapper(self):
+        """The program the host manifest names: records its process id (so that
+        a host left behind is ended) and runs the host, its errors to a log."""
+        w = self.path("vartok-host.sh")
+        if self.wine:
+            run = 'exec wine "%s" "$@" 2>>"$VT_HOST_LOG"' % self.host
+        else:
+            run = 'exec "%s" "$@" 2>>"$VT_HOST_LOG"' % self.host
+        with open(w, "w") as f:
+            f.write('#!/bin/sh\necho $$ >"$VT_HOST_PIDS/$$"\n%s\n' % run)
+        os.chmod(w, 0o755)
+        return w
+
+    def install_manifest(self, browser, folder):
+        """The host manifest where `browser` reads it. The Linux host writes it
+        itself (vartok-host install --user, under this run's HOME), so the
+        name and the extension ID it allows are the ones a user installs;
+        only its path is turned to the wrapper. The Windows host would write
+        to the prefix's registry: its manifest is written here."""
+        m = os.path.join(folder, HOST_NAME + ".json")
+        if self.wine:
+            os.makedirs(folder, exist_ok=True)
+            manifest = {"name": HOST_NAME, "description": "Vartok (test)", "type": "stdio"}
+            if browser == "firefox":
+                manifest["allowed_extensions"] = [GECKO_ID]
+            else:
+                manifest["allowed_origins"] = ["chrome-extension://%s/" % CHROMIUM_ID]
+        else:
+            r = subprocess.run([self.host, "install", "--user", "--browser", browser], env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            expect(r.returncode == 0 and os.path.isfile(m),
+                   "vartok-host install --browser %s: exit %d, %s (no %s)" % (browser, r.returncode, r.stderr, m))
+            with open(m) as f:
+                manifest = json.load(f)
+            expect(manifest.get("path") == self.host, "the installed manifest names %s" % manifest.get("path"))
+        manifest["path"] = self.wrapper
+        with open(m, "w") as f:
+            json.dump(manifest, f)
+        return m
+
+    def store_snapshot(self):
+        """Every file of the key store with a digest of its content."""
+        files = {}
+        for top, _, names in os.walk(self.store):
+            for n in names:
+                p = os.path.join(top, n)
+                with open(p, "rb") as f:
+                    files[os.path.relpath(p, self.store)] = hashlib.sha256(f.read()).hexdigest()
+        return files
+
+    def live_hosts(self):
+        """Process ids of this run's hosts that are running."""
+        pids = set()
+        for name in os.listdir(self.pid_dir):
+            try:
+                with open("/proc/%s/environ" % name, "rb") as f:
+                    if self.pid_dir.encode() in f.read():
+                        pids.add(int(name))
+            except OSError:
+                pass
+        return pids
+
+    def end_hosts(self):
+        """Ends hosts still running (a browser that died leaves them to their
+        own end of input, which is enough; this is for the rest)."""
+        for pid in self.live_hosts():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    def close(self):
+        self.server.close()
+        self.end_hosts()
+        if self.wine:
+            wine_registry(self, "delete")
+
+
+def wine_registry(fx, what, reg_file=None):
+    """The Wine host reads the prefix's registry: import the run's .reg file
+    into the 32-bit view (the x86 host's), or delete what it put there."""
+    reg = "C:\\windows\\syswow64\\reg.exe"
+    for k in ("HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"):
+        subprocess.run(["wine", reg, "delete", k, "/f"], env=fx.env, capture_output=True, timeout=60)
+    if what == "import":
+        r = subprocess.run(["wine", reg, "import", fx.win_path(reg_file)], env=fx.env,
+                           capture_output=True, text=True, timeout=60)
+        expect(r.returncode == 0, "reg import failed: %s" % (r.stdout + r.stderr))
+
+
+def stop_process(proc, timeout=10):
+    if proc.poll() is not None:
+        return
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except OSError:
+        pass
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        proc.wait(timeout)
+
+
+class Chromium:
+    BINARY = "/usr/lib/chromium/chromium"
+
+    def __init__(self, fx, extension):
+        self.fx = fx
+        # The profile is the folder where a user's Chromium keeps its settings,
+        # so that the host's user installation lands in it.
+        self.profile = os.path.join(fx.env["XDG_CONFIG_HOME"], "chromium")
+        os.makedirs(self.profile)
+        self.manifest = fx.install_manifest("chromium", os.path.join(self.profile, "NativeMessagingHosts"))
+        self.log = open(fx.path("chromium.log"), "w")
+        self.proc = subprocess.Popen(
+            [self.BINARY, "--headless=new", "--no-sandbox", "--user-data-dir=" + self.profile, "--no-first-run",
+             "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--disable-default-apps", "--proxy-server=http://127.0.0.1:9",
+             "--load-extension=" + extension, "--disable-extensions-except=" + extension,
+             "--remote-debugging-port=0", "about:blank"],
+            env=fx.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + 60
+        while True:
+            expect(self.proc.poll() is None, "chromium exited at start, see %s" % self.log.name)
+            expect(time.monotonic() < deadline, "chromium wrote no DevToolsActivePort")
+            try:
+                with open(port_file) as f:
+                    lines = f.read().split("\n")
+                if len(lines) >= 2 and lines[1]:
+                    break
+            except OSError:
+                pass
+            time.sleep(0.05)
+        self.cdp = cdp.Cdp("ws://127.0.0.1:%s%s" % (lines[0], lines[1]))
+        self.wait_for_worker()
+
+    def wait_for_worker(self, timeout=30):
+        """The extension's worker runs once the extension is loaded; pages
+        opened before that would find no content script."""
+        want = "chrome-extension://%s/" % CHROMIUM_ID
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            targets = self.cdp.call("Target.getTargets")["targetInfos"]
+            if any(t["url"].startswith(want) for t in targets):
+                return
+            time.sleep(0.1)
+        raise Failure("the extension %s did not load" % CHROMIUM_ID)
+
+    def open(self, url):
+        return ChromiumPage(cdp.Page(self.cdp, url))
+
+    def host_missing(self):
+        """Context: the host manifest is gone for the duration."""
+        return MovedAway(self.manifest)
+
+    def close(self):
+        self.cdp.close()
+        stop_process(self.proc)
+        self.log.close()
+
+
+class ChromiumPage:
+    def __init__(self, page):
+        self.page = page
+
+    def run(self, script):
+        """Runs the body of an async function in the page; its result, through JSON."""
+        text = self.page.evaluate("(async () => { %s })().then(r => JSON.stringify(r === undefined ? null : r))"
+                                  % script)
+        return json.loads(text)
+
+    def close(self):
+        self.page.close()
+
+
+class Firefox:
+    BINARY = "/usr/bin/firefox-esr"
+    PREFS = {
+        # Nothing leaves the machine: every proxied request goes to a closed
+        # loopback port, and loopback itself is never proxied.
+        "network.proxy.type": 1, "network.proxy.http": "127.0.0.1", "network.proxy.http_port": 9,
+        "network.proxy.ssl": "127.0.0.1", "network.proxy.ssl_port": 9,
+        "network.proxy.allow_hijacking_localhost": False,
+        "app.update.enabled": False, "extensions.update.enabled": False,
+        "datareporting.policy.dataSubmissionEnabled": False, "toolkit.telemetry.enabled": False,
+        "browser.shell.checkDefaultBrowser": False, "browser.safebrowsing.malware.enabled": False,
+        "browser.safebrowsing.phishing.enabled": False,
+    }
+
+    def __init__(self, fx, extension):
+        self.fx = fx
+        self.profile = fx.path("firefox-profile")
+        os.makedirs(self.profile)
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            for k, v in self.PREFS.items():
+                f.write("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)))
+        self.manifest = fx.install_manifest("firefox", os.path.join(fx.home, ".mozilla", "native-messaging-hosts"))
+        self.log = open(fx.path("firefox.log"), "w")
+        self.proc = subprocess.Popen(
+            [self.BINARY, "-headless", "-no-remote", "-profile", self.profile, "--remote-debugging-port", "0",
+             "about:blank"],
+            env=fx.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
+        port_file = os.path.join(self.profile, "WebDriverBiDiServer.json")
+        deadline = time.monotonic() + 60
+        while True:
+            expect(self.proc.poll() is None, "firefox exited at start, see %s" % self.log.name)
+            expect(time.monotonic() < deadline, "firefox wrote no WebDriverBiDiServer.json")
+            try:
+                with open(port_file) as f:
+                    port = json.load(f)["ws_port"]
+                break
+            except (OSError, ValueError, KeyError):
+                time.sleep(0.05)
+        self.bidi = bidi.Bidi("ws://127.0.0.1:%d/session" % port)
+        self.bidi.call("session.new", {"capabilities": {}})
+        self.bidi.call("webExtension.install", {"extensionData": {"type": "path", "path": extension}})
+
+    def open(self, url):
+        return FirefoxPage(self.bidi, url)
+
+    def host_missing(self):
+        return MovedAway(self.manifest)
+
+    def close(self):
+        try:
+            self.bidi.call("session.end", {}, timeout=10)
+        except Exception:
+            pass
+        self.bidi.close()
+        stop_process(self.proc)
+        self.log.close()
+
+
+class FirefoxPage:
+    def __init__(self, b, url):
+        self.b = b
+        self.context = b.call("browsingContext.create", {"type": "tab"})["context"]
+        b.call("browsingContext.navigate", {"context": self.context, "url": url, "wait": "complete"})
+
+    def run(self, script):
+        r = self.b.call("script.evaluate", {
+            "expression": "(async () => { %s })().then(r => JSON.stringify(r === undefined ? null : r))" % script,
+            "target": {"context": self.context}, "awaitPromise": True}, timeout=120)
+        if r.get("type") != "success":
+            raise Failure("script failed: %s" % json.dumps(r)[:2000])
+        return json.loads(r["result"]["value"])
+
+    def close(self):
+        try:
+            self.b.call("browsingContext.close", {"context": self.context})
+        except Exception:
+            pass
+
+
+class MovedAway:
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        os.rename(self.path, self.path + ".away")
+
+    def __exit__(self, *exc):
+        os.rename(self.path + ".away", self.path)
+
+
+# --- what the pages do ---------------------------------------------------------
+
+# Calls members through the page library; each outcome is
+# {ok, value} or {ok: false, number, message, errorNo}.
+CALLS = """
+  const vt = await Vartok.connect();
+  const out = [];
+  for (const [member, args] of %s) {
+    try { out.push({ok: true, value: await vt[member](...args), errorNo: vt.lastErrorNo}); }
+    catch (e) { out.push({ok: false, number: e.number, message: e.message, errorNo: e.errorNo,
+                          detail: e.detail, isError: e instanceof Error}); }
+  }
+  return out;
+"""
+
+# Posts one request straight onto the extension's channel, with whatever
+# fields the test puts in it, and waits for its answer.
+RAW_CALL = """
+  const request = %s;
+  return await new Promise((resolve) => {
+    addEventListener("message", function on(e) {
+      const m = e.data;
+      if (e.source === window && m && m.channel === "vartok:extension" && m.kind === "answer" && m.id === request.id) {
+        removeEventListener("message", on);
+        resolve(m);
+      }
+    });
+    postMessage(Object.assign({channel: "vartok:page", kind: "call"}, request), "*");
+  });
+"""
+
+
+def calls(page, member_args):
+    return page.run(CALLS % json.dumps(member_args))
+
+
+def case_enrol(b, fx):
+    """The sample page runs the whole enrolment from the allowed origin."""
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        outcome = page.run("document.getElementById('pin').value = %s; return await enrol();" % json.dumps(PIN))
+    finally:
+        page.close()
+    lines = "\n".join(outcome["lines"])
+    print(lines, flush=True)
+    expect(outcome["failed"] == 0 and outcome["passed"] >= 18 and "using the extension" in lines,
+           "enrolment: %d passed, %d failed\n%s" % (outcome["passed"], outcome["failed"], lines))
+    expect(fx.server.issued == 1, "the CA issued %d certificates" % fx.server.issued)
+
+
+DENIED_CALLS = [["getMediaID", [KEY_TYPE]], ["Version", []], ["errorNo", []],
+                ["initCard", ["135790", KEY_TYPE]], ["CreatePKCS10", ["CN=Intruder", KEY_TYPE, KEY_ID]],
+                ["clearAllPinCache", []]]
+
+
+def case_denied(b, fx):
+    """A page on an origin the policy does not allow gets -10006 for every
+    member, and the key is left as it was."""
+    before = fx.store_snapshot()
+    page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
+    try:
+        out = calls(page, DENIED_CALLS)
+    finally:
+        page.close()
+    for (member, _), o in zip(DENIED_CALLS, out):
+        expect(not o["ok"] and (o["number"], o["message"]) == NOT_ALLOWED and o["isError"],
+               "%s from %s: %s" % (member, fx.denied, json.dumps(o)))
+    expect(fx.store_snapshot() == before, "the key store changed after calls from a denied origin")
+
+
+def case_forged(b, fx):
+    """The origin a page writes into its message counts for nothing: each page
+    is judged by the origin the browser reports."""
+    table = [
+        # (page origin host, forged origin, allowed?)
+        ("localhost", fx.allowed, False),
+        ("localhost", fx.allowed + "/", False),
+        ("127.0.0.1", fx.denied, True),
+        ("127.0.0.1", "null", True),
+    ]
+    for n, (host, forged, allowed) in enumerate(table):
+        page = b.open(fx.server.url("/blank.html", host=host))
+        try:
+            m = page.run(RAW_CALL % json.dumps({"id": "forged-%d" % n, "member": "getMediaID", "args": [KEY_TYPE],
+                                                "origin": forged}))
+        finally:
+            page.close()
+        case = "page on %s claiming %s" % (host, forged)
+        if allowed:
+            expect(m["ok"] and m["value"] == KEY_ID, "%s: %s" % (case, json.dumps(m)))
+        else:
+            expect(not m["ok"] and (m["error"]["number"], m["error"]["message"]) == NOT_ALLOWED,
+                   "%s: %s" % (case, json.dumps(m)))
+
+
+def case_failure_code(b, fx):
+    """A member's own failure reaches the page with the control's number and
+    message, and errorNo."""
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        out = calls(page, [["GetIDValue", ["99", KEY_ID]], ["errorNo", []], ["getMediaID", [KEY_TYPE]],
+                           ["errorNo", []]])
+    finally:
+        page.close()
+    expect(not out[0]["ok"] and out[0]["number"] == -10002 and out[0]["message"] == "Other error."
+           and out[0]["errorNo"] == -10002, "GetIDValue of an unknown type: %s" % json.dumps(out[0]))
+    expect(out[1] == {"ok": True, "value": -10002, "errorNo": -10002}, "errorNo after it: %s" % json.dumps(out[1]))
+    expect(out[2]["ok"] and out[2]["value"] == KEY_ID, "getMediaID: %s" % json.dumps(out[2]))
+    expect(out[3]["ok"] and out[3]["value"] == 0, "errorNo after getMediaID: %s" % json.dumps(out[3]))
+
+
+def case_host_missing(b, fx):
+    """Without the host, a call fails with a clear error instead of hanging."""
+    with b.host_missing():
+        page = b.open(fx.server.url("/examples/enrol.html"))
+        try:
+            out = calls(page, [["getMediaID", [KEY_TYPE]], ["Version", []]])
+        finally:
+            page.close()
+    for o in out:
+        expect(not o["ok"] and o["number"] == HOST_GONE and "host" in o["message"] and o["isError"]
+               and o.get("detail"), "without the host: %s" % json.dumps(out))
+
+
+def case_media_id(b, fx):
+    """The plugged-in key's media ID, through the page library."""
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        out = calls(page, [["getMediaID", [KEY_TYPE]], ["getAllMediaID", []], ["Version", []]])
+    finally:
+        page.close()
+    expect(out[0]["ok"] and out[0]["value"] == KEY_ID and out[0]["errorNo"] == 0, "getMediaID: %s" % json.dumps(out))
+    expect(out[1]["ok"] and KEY_ID in out[1]["value"].split("|"), "getAllMediaID: %s" % json.dumps(out))
+    expect(out[2]["ok"] and out[2]["value"], "Version: %s" % json.dumps(out))
+
+
+def pipe_bytes(pid):
+    """Bytes waiting in the standard input pipe of process `pid`."""
+    import fcntl
+    import struct
+    import termios
+    fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+    finally:
+        os.close(fd)
+
+
+def case_host_exits(b, fx):
+    """The host dying with a call under way: that call fails with a clear
+    error, and the page's next call gets a new host."""
+    before = fx.live_hosts()
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        first = calls(page, [["getMediaID", [KEY_TYPE]]])
+        expect(first[0]["ok"], "first call: %s" % json.dumps(first))
+        hosts = fx.live_hosts() - before
+        expect(len(hosts) == 1, "the page's host is not to be found: %s" % hosts)
+        pid = hosts.pop()
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            page.run("window.vtPending = Vartok.connect().then(vt => vt.getMediaID(%s)).then("
+                     "v => ({ok: true, value: v}), e => ({ok: false, number: e.number, message: e.message}));"
+                     % json.dumps(KEY_TYPE))
+            deadline = time.monotonic() + 20
+            while pipe_bytes(pid) == 0:
+                expect(time.monotonic() < deadline, "the request never reached the host")
+                time.sleep(0.02)
+        finally:
+            os.kill(pid, signal.SIGKILL)
+        lost = page.run("return await window.vtPending;")
+        again = calls(page, [["getMediaID", [KEY_TYPE]], ["errorNo", []]])
+    finally:
+        page.close()
+    expect(not lost["ok"] and lost["number"] == HOST_GONE and "host" in lost["message"],
+           "the call under way: %s" % json.dumps(lost))
+    expect(again[0]["ok"] and again[0]["value"] == KEY_ID and again[1]["value"] == 0,
+           "after the host died: %s" % json.dumps(again))
+
+
+FRAMES = """
+  let sawFrameCall = false;
+  addEventListener("message", e => {
+    if (e.data && e.data.channel === "vartok:extension" && e.data.id === "from-frame") sawFrameCall = true;
+  });
+  const report = new Promise(resolve => addEventListener("message", e => {
+    if (e.data && e.data.channel === "test:frame") resolve(e.data.own);
+  }));
+  const f = document.createElement("iframe");
+  f.src = %s;
+  document.body.appendChild(f);
+  const frame = await report;
+  // A round trip of the tab's own through its host, which answers in order:
+  // had the frame's call been taken, its answer would be in by now.
+  let own;
+  try { own = {ok: true, value: await (await Vartok.connect()).getMediaID(%s)}; }
+  catch (e) { own = {ok: false, number: e.number, message: e.message}; }
+  return {frame, own, sawFrameCall};
+"""
+
+
+def case_frames(b, fx):
+    """Each frame is judged by its own origin, and a frame cannot drive the
+    content script of the window around it."""
+    table = [
+        # (tab's host, frame's host, frame allowed?)
+        ("127.0.0.1", "localhost", False),
+        ("localhost", "127.0.0.1", True),
+    ]
+    for tab, frame, allowed in table:
+        case = "a frame on %s in a tab on %s" % (frame, tab)
+        page = b.open(fx.server.url("/examples/enrol.html", host=tab))
+        try:
+            r = page.run(FRAMES % (json.dumps(fx.server.url("/tests/frame.html", host=frame)), json.dumps(KEY_TYPE)))
+        finally:
+            page.close()
+        if allowed:
+            expect(r["frame"]["ok"] and r["frame"]["value"] == KEY_ID, "%s: %s" % (case, json.dumps(r)))
+        else:
+            expect(not r["frame"]["ok"] and r["frame"]["number"] == NOT_ALLOWED[0], "%s: %s" % (case, json.dumps(r)))
+        expect(r["own"]["ok"] != allowed, "%s: the tab's own call: %s" % (case, json.dumps(r)))
+        expect(not r["sawFrameCall"], "%s: the tab's content script took the frame's call" % case)
+
+
+def case_no_extension(b, fx):
+    """Where neither the extension nor ActiveX is there, connect() says so."""
+    with open(os.path.join(fx.args.source, "pagelib", "vartok.js")) as f:
+        library = f.read()
+    page = b.open("about:blank")  # no content script runs here
+    try:
+        r = page.run("%s\n; try { await Vartok.connect({timeout: 300}); return {ok: true}; }"
+                     " catch (e) { return {ok: false, number: e.number, message: e.message}; }" % library)
+    finally:
+        page.close()
+    expect(not r["ok"] and r["number"] == -10021 and "extension" in r["message"], "connect: %s" % json.dumps(r))
+
+
+CASES = {"enrol": case_enrol, "media-id": case_media_id, "failure-code": case_failure_code,
+         "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
+         "host-exits": case_host_exits, "no-extension": case_no_extension}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--browser", choices=["chromium", "firefox"], required=True)
+    ap.add_argument("--host", choices=["linux", "wine"], default="linux")
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--cases", default=",".join(CASES))
+    ap.add_argument("--budget", type=int, default=240, help="seconds for the whole run")
+    args = ap.parse_args()
+    args.source, args.build, args.work = (os.path.abspath(p) for p in (args.source, args.build, args.work))
+
+    # A stalled browser must not stall the test run.
+    def out_of_time(*_):
+        raise Failure("out of time (%d s)" % args.budget)
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(args.budget)
+
+    started = time.monotonic()
+    passed = failed = 0
+    fx = browser = None
+    try:
+        fx = Fixture(args)
+        extension = os.path.join(args.source, "extension")
+        browser = (Chromium if args.browser == "chromium" else Firefox)(fx, extension)
+        print("%s started with the extension in %.1f s" % (args.browser, time.monotonic() - started), flush=True)
+        for name in args.cases.split(","):
+            t = time.monotonic()
+            try:
+                CASES[name](browser, fx)
+                passed += 1
+                print("[ ok ] %s (%.2f s)" % (name, time.monotonic() - t), flush=True)
+            except Failure as e:
+                failed += 1
+                print("[FAIL] %s (%.2f s): %s" % (name, time.monotonic() - t, e), flush=True)
+    except Exception as e:
+        failed += 1
+        print("[FAIL] set-up or run: %s" % e, flush=True)
+        traceback.print_exc()
+    finally:
+        signal.alarm(0)
+        for part in (browser, fx):
+            if part is not None:
+                try:
+                    part.close()
+                except Exception as e:
+                    print("cleanup: %s" % e)
+    if fx is not None and failed:
+        try:
+            with open(fx.host_log, errors="replace") as f:
+                log = f.read()
+            if log:
+                print("host's stderr:\n" + log[-4000:])
+        except OSError:
+            pass
+        print("files of the run kept in %s" % fx.dir)
+    elif fx is not None:
+        shutil.rmtree(fx.dir, ignore_errors=True)
+    print("%s with the %s host took %.1f s" % (args.browser, args.host, time.monotonic() - started))
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""The real vartok-host over pipes, as a browser runs it: one process per
+connection, frames in, frames out, with the software key module configured.
+
+    host_over_pipes.py native BUILD_DIR WORK_DIR
+    host_over_pipes.py win32|win64 BUILD_DIR WORK_DIR
+
+native runs build/bin/vartok-host with a .reg file of its own (VARTOK_CONFIG);
+win32/win64 run vartok-host.exe under Wine against the prefix's registry (the
+key type is written there and removed again). Each check prints its name;
+a failed one prints what it got. Exit 0 only when every check passed.
+"""
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+
+mode, build, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+repo = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+wine = mode != "native"
+failures = 0
+TIMEOUT = 180
+KEY = "SK-PIPE-" + mode
+PIN = "246810"
+ORIGIN = "https://bank.example"
+POLICY_KEY = "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"
+NOT_ALLOWED = "The page is not allowed to use this control."
+
+
+def check(ok, what, got=None):
+    global failures
+    if ok:
+        print("  [ ok ] " + what)
+    else:
+        failures += 1
+        print("  [FAIL] " + what + ("" if got is None else ": got " + repr(got)[:400]))
+
+
+def winpath(p):
+    return "Z:" + p.replace("/", "\\")
+
+
+def program(name):  # a program of the build, as a command line
+    if not wine:
+        return [name]
+    return ["bash", os.path.join(repo, "scripts", "wine-run.sh"), mode, winpath(name)]
+
+
+def run(cmd, data=b"", env=None):
+    p = subprocess.run(cmd, input=data, capture_output=True, env=env, timeout=TIMEOUT)
+    return p.returncode, p.stdout, p.stderr
+
+
+def reg(*args):  # reg.exe of this architecture, in its registry view
+    sysdir = "C:\\windows\\syswow64" if mode == "win32" else "C:\\windows\\system32"
+    return run(program_raw(sysdir + "\\reg.exe") + list(args))
+
+
+def program_raw(winname):
+    return ["bash", os.path.join(repo, "scripts", "wine-run.sh"), mode, winname]
+
+
+def frame(body):
+    if not isinstance(body, bytes):
+        body = json.dumps(body).encode()
+    return struct.pack("=I", len(body)) + body
+
+
+def answers(out):
+    got, i = [], 0
+    while i + 4 <= len(out):
+        (n,) = struct.unpack("=I", out[i:i + 4])
+        got.append(json.loads(out[i + 4:i + 4 + n].decode("utf-8")))
+        i += 4 + n
+    return got, i == len(out)
+
+
+def req(i, member, args, origin=ORIGIN):
+    r = {"id": i, "member": member, "args": args}
+    if origin is not None:
+        r["origin"] = origin
+    return r
+
+
+def padded(text, length):  # a JSON text of exactly `length` bytes
+    b = text.encode()
+    assert len(b) <= length
+    return b + b" " * (length - len(b))
+
+
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+env = dict(os.environ)
+env["VARTOK_SOFTKEY_STORE"] = winpath(work + "/store") if wine else work + "/store"
+env.pop("VARTOK_SOFTKEY_PIN", None)
+bindir = os.path.join(build, "bin")
+moddir = os.path.join(build, "modules")
+if wine:
+    host = program(os.path.join(bindir, "vartok-host.exe"))
+    admin = program(os.path.join(moddir, "softkey-admin.exe"))
+    module = winpath(os.path.join(moddir, "VtSoftKey.dll"))
+    keypath = "HKLM\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07"
+    reg("delete", "HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "/f")
+    for name in ("TEVHardCtrlPath", "TEVSoftCtrlPath"):
+        rc, _, err = reg("add", keypath, "/v", name, "/t", "REG_SZ", "/d", module, "/f")
+        check(rc == 0, "key type 07 in the registry (" + name + ")", err)
+    rc, _, err = reg("add", POLICY_KEY, "/v", "AllowedOrigins", "/t", "REG_MULTI_SZ", "/d", ORIGIN, "/f")
+    check(rc == 0, "the origin policy in the registry", err)
+else:
+    host = [os.path.join(bindir, "vartok-host")]
+    admin = [os.path.join(moddir, "softkey-admin")]
+    config = os.path.join(work, "vartok.reg")
+    no_policy = os.path.join(work, "no-policy.reg")
+    key_type = ("Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\n"
+                "\"TEVHardCtrlPath\"=\"%s\"\n\"TEVSoftCtrlPath\"=\"%s\"\n\"TEVCtrlEdition\"=\"1.0\"\n"
+                % ((os.path.join(moddir, "VtSoftKey.so"),) * 2))
+    # The policy as regedit writes a REG_MULTI_SZ: UTF-16LE strings, each
+    # ended by a NUL, and one NUL more.
+    multi = (ORIGIN + "\0\0").encode("utf-16-le")
+    with open(config, "w") as f:
+        f.write(key_type + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\n\"AllowedOrigins\"=hex(7):"
+                + ",".join("%02x" % b for b in multi) + "\n")
+    with open(no_policy, "w") as f:
+        f.write(key_type)
+    env["VARTOK_CONFIG"] = config
+rc, _, err = run(admin + ["plug", KEY], env=env)
+check(rc == 0, "softkey-admin plug " + KEY, err)
+
+# The browser's argument: the calling extension's origin.
+host_cmd = host + ["chrome-extension://jkochffnpfpamigaopobbflaloimcnfo/"]
+
+print("one connection: members, statuses, frame sizes")
+big_pkcs7 = "A" * 70000
+msgs = [
+    frame(req(1, "Version", [])),
+    frame(req(2, "getMediaID", ["07"])),
+    frame(req(3, "GetIDValue", ["05", "SN-1"])),
+    frame(req(4, "errorNo", [])),
+    frame(req(5, "initCard", [PIN, "07"])),
+    frame(req(6, "CreatePKCS10", ["CN=Pipe User;KEY=EC256", "07", KEY])),
+    frame(req(7, "Version", [], origin=None)),
+    # Length prefixes whose bytes are LF, CR and Ctrl-Z (end of file in text mode).
+    frame(padded('{"id": 10}', 0x0A)),
+    frame(padded('{"id": 13}', 0x0D)),
+    frame(padded('{"id": 26}', 0x1A)),
+    frame(padded(json.dumps(req(266, "errorNo", [])), 0x10A)),
+    frame(padded(json.dumps(req(269, "errorNo", [])), 0x10D)),
+    frame(padded(json.dumps(req(282, "errorNo", [])), 0x11A)),
+    frame(req(70, "WritePKCS7", [big_pkcs7, "07", KEY])),
+    frame(padded(json.dumps(req(99, "Version", [])), 1024 * 1024 + 1)),
+    frame(req(100, "Version", [])),
+]
+rc, out, err = run(host_cmd, b"".join(msgs), env)
+got, whole = answers(out)
+check(rc == 0 and whole, "the host ends with 0 at the end of input, every answer whole", (rc, err))
+by_id = {a.get("id"): a for a in got}
+check([a.get("id") for a in got] == [1, 2, 3, 4, 5, 6, 7, 10, 13, 26, 266, 269, 282, 70, 99, 100],
+      "one answer per request, in order", [a.get("id") for a in got])
+a = by_id.get(1, {})
+check(a.get("ok") is True and a.get("value") == "1.0.0.12" and a.get("errorNo") == 0, "Version", a)
+a = by_id.get(2, {})
+check(a.get("ok") is True and KEY in a.get("value", "").split("|") and a.get("errorNo") == 0, "getMediaID 07", a)
+a = by_id.get(3, {})
+check(a.get("ok") is False and a.get("error") == {"number": -10002, "message": "Other error."}
+      and a.get("errorNo") == -10002, "GetIDValue of an unconfigured type: -10002", a)
+a = by_id.get(4, {})
+check(a.get("ok") is True and a.get("value") == -10002, "errorNo keeps the last status", a)
+a = by_id.get(5, {})
+check(a.get("ok") is True and a.get("value") is None and a.get("errorNo") == 0, "initCard", a)
+a = by_id.get(6, {})
+check(a.get("ok") is True and str(a.get("value", "")).startswith("-----BEGIN") and a.get("errorNo") == 0,
+      "CreatePKCS10 with the PIN the connection cached", a)
+a = by_id.get(7, {})
+check(a.get("ok") is False and a.get("error", {}).get("number") == -10006 and a.get("errorNo") == -10006,
+      "a request without an origin: -10006", a)
+for i in (10, 13, 26):
+    a = by_id.get(i, {})
+    check(a.get("error", {}).get("number") == -10006, "a %d-byte request is read whole" % i, a)
+for i in (266, 269, 282):
+    a = by_id.get(i, {})
+    check(a.get("ok") is True and a.get("value") == -10006, "a %d-byte request is read whole" % i, a)
+a = by_id.get(70, {})
+check("ok" in a and a.get("errorNo") != 0, "WritePKCS7 with a 70,000-character text is answered", a)
+a = by_id.get(99, {})
+check(a.get("error", {}).get("number") == -2147024809 and "1 MiB" in a.get("error", {}).get("message", ""),
+      "a request of 1 MiB + 1 is refused by its id", a)
+a = by_id.get(100, {})
+check(a.get("value") == "1.0.0.12", "the request after it is read from the right place", a)
+
+print("the origin policy")
+rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"], origin="https://evil.example"))
+                   + frame(req(2, "Version", [], origin="https://bank.example.evil.example"))
+                   + frame(req(3, "errorNo", [], origin="null"))
+                   + frame(req(4, "getMediaID", ["07"], origin="HTTPS://BANK.example:443")), env)
+got, _ = answers(out)
+check(len(got) == 4 and all(a.get("error") == {"number": -10006, "message": NOT_ALLOWED}
+                            and a.get("errorNo") == -10006 for a in got[:3]),
+      "origins the policy does not name: -10006, for Version and errorNo too", got)
+check(len(got) == 4 and got[3].get("ok") is True and KEY in got[3].get("value", ""),
+      "the allowed origin in another spelling", got[3:])
+if wine:
+    reg("delete", POLICY_KEY, "/f")
+    policy_env = env
+else:
+    policy_env = dict(env, VARTOK_CONFIG=no_policy)
+rc, out, err = run(host_cmd, frame(req(1, "Version", [])), policy_env)
+got, _ = answers(out)
+message = got[0].get("error", {}).get("message", "") if got else ""
+check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006 and message.startswith(NOT_ALLOWED)
+      and "AllowedOrigins" in message and "HKLM\\SOFTWARE\\Orvane\\VartokPolicy" in message,
+      "no policy: no page is allowed, and the message says what to set", got)
+if wine:
+    rc, _, err = reg("add", POLICY_KEY, "/v", "AllowedOrigins", "/t", "REG_MULTI_SZ", "/d", ORIGIN, "/f")
+    check(rc == 0, "the origin policy in the registry again", err)
+
+print("a new connection is a new process")
+rc, out, err = run(host_cmd, frame(req(1, "errorNo", [])), env)
+got, _ = answers(out)
+check(rc == 0 and len(got) == 1 and got[0].get("value") == 0, "errorNo starts at 0", (rc, got))
+
+print("messages the host cannot answer end it")
+for name, data in [("not an object", frame(b"[1, 2]")),
+                   ("no id", frame(req(None, "Version", []))),
+                   ("a length past the end of input", struct.pack("=I", 100) + b'{"id": 1'),
+                   ("half a length", b"\x05\x00")]:
+    rc, out, err = run(host_cmd, frame(req(1, "Version", [])) + data + frame(req(2, "Version", [])), env)
+    got, _ = answers(out)
+    check(rc == 1 and [a.get("id") for a in got] == [1], name + ": answers before it, then ends with 1", (rc, got))
+
+if not wine:
+    print("configuration")
+    bad = os.path.join(work, "bad.reg")
+    with open(bad, "w") as f:
+        f.write("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane]\nnot a value\n")
+    rc, out, err = run(host_cmd, frame(req(1, "Version", [])) + frame(req(2, "errorNo", [])),
+                       dict(env, VARTOK_CONFIG=bad))
+    got, _ = answers(out)
+    check(len(got) == 2 and all(a.get("error", {}).get("number") == -2147023887 for a in got)
+          and b"bad.reg" in err, "a malformed file: every request refused, the reason on standard error", (got, err))
+    rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])),
+                       dict(env, VARTOK_CONFIG=os.path.join(work, "missing.reg")))
+    got, _ = answers(out)
+    check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006
+          and "AllowedOrigins" in got[0].get("error", {}).get("message", ""),
+          "a missing file: no key types and no policy, so no page is allowed", got)
+
+print("install and uninstall")
+if wine:
+    # Manifests lie beside the program: a copy in this test's own folder.
+    copy_dir = os.path.join(work, "bin")
+    os.makedirs(copy_dir)
+    exe = os.path.join(copy_dir, "vartok-host.exe")
+    shutil.copy(os.path.join(bindir, "vartok-host.exe"), exe)
+    installer = program(exe)
+    keys = {"chrome": "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.orvane.vartok",
+            "firefox": "HKCU\\Software\\Mozilla\\NativeMessagingHosts\\com.orvane.vartok"}
+    for b in keys:
+        reg("delete", keys[b], "/f")
+    for b in keys:
+        rc, out, err = run(installer + ["install", "--user", "--browser", b], env=env)
+        check(rc == 0, "install --browser " + b, (out, err))
+        rc, out, _ = reg("query", keys[b], "/ve")
+        m = re.search(r"REG_SZ\s+(.+?)\s*$", out.decode("utf-8", "replace"), re.M)
+        manifest = os.path.join(copy_dir, "com.orvane.vartok.%s.user.json" % b)
+        check(m is not None and m.group(1) == winpath(manifest), b + ": the key names the manifest", out)
+        try:
+            with open(manifest) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            data = {"error": str(e)}
+        check(data.get("path") == winpath(exe) and data.get("name") == "com.orvane.vartok"
+              and ("allowed_extensions" in data) == (b == "firefox")
+              and ("allowed_origins" in data) == (b != "firefox"), b + ": the manifest", data)
+    rc, out, err = run(installer + ["uninstall", "--user", "--browser", "chrome"], env=env)
+    check(rc == 0 and reg("query", keys["chrome"])[0] != 0
+          and not os.path.exists(os.path.join(copy_dir, "com.orvane.vartok.chrome.user.json")),
+          "uninstall --browser chrome removes its key and manifest", (out, err))
+    check(reg("query", keys["firefox"])[0] == 0, "and leaves Firefox's")
+    rc, out, err = run(installer + ["uninstall", "--user"], env=env)
+    check(rc == 0 and reg("query", keys["firefox"])[0] != 0 and os.listdir(copy_dir) == ["vartok-host.exe"],
+          "uninstall removes the rest", (out, err, os.listdir(copy_dir)))
+else:
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    ienv = dict(env, HOME=home)
+    ienv.pop("XDG_CONFIG_HOME", None)
+    rc, out, err = run(host + ["install"], env=ienv)
+    check(rc == 0, "install", err)
+    expected = {"chromium": ".config/chromium/NativeMessagingHosts",
+                "chrome": ".config/google-chrome/NativeMessagingHosts",
+                "edge": ".config/microsoft-edge/NativeMessagingHosts",
+                "firefox": ".mozilla/native-messaging-hosts"}
+    for b, folder in expected.items():
+        path = os.path.join(home, folder, "com.orvane.vartok.json")
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            data = {"error": str(e)}
+        check(data.get("path") == os.path.realpath(host[0]) and data.get("type") == "stdio"
+              and ("allowed_extensions" in data) == (b == "firefox")
+              and ("allowed_origins" in data) == (b != "firefox"), b + ": " + folder, data)
+    rc, out, err = run(host + ["uninstall", "--browser", "firefox"], env=ienv)
+    left = sorted(os.path.relpath(os.path.join(d, f), home) for d, _, fs in os.walk(home) for f in fs)
+    check(rc == 0 and len(left) == 3 and not any(".mozilla" in p for p in left),
+          "uninstall --browser firefox removes only Firefox's", left)
+    rc, out, err = run(host + ["uninstall"], env=ienv)
+    left = [f for d, _, fs in os.walk(home) for f in fs]
+    check(rc == 0 and left == [], "uninstall removes the rest", left)
+    rc, out, err = run(host + ["install", "--browser", "opera"], env=ienv)
+    check(rc == 2 and not os.listdir(os.path.join(home, ".config", "chromium", "NativeMessagingHosts")),
+          "an unknown browser is a usage error and writes nothing", (rc, err))
+
+rc, _, err = run(admin + ["wipe", KEY], env=env)
+check(rc == 0, "softkey-admin wipe", err)
+if wine:
+    reg("delete", "HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "/f")
+    reg("delete", POLICY_KEY, "/f")
+print("%s: %d failed" % (mode, failures))
+sys.exit(1 if failures else 0)

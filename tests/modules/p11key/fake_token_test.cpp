@@ -1,0 +1,240 @@
+// The PKCS#11 key over fakep11: what real token software cannot be made to
+// do (locked PINs, a token pulled between calls, a PIN pad, keys that want a
+// login per signature, sizes and texts that cannot be right), and a whole
+// enrolment on a token that offers only the raw RSA and ECDSA mechanisms.
+#include <openssl/x509.h>
+
+#include <cstring>
+
+#include "module_fixture.h"
+#include "p11key_status.h"
+#include "test_ca.h"
+
+namespace p11key::test {
+namespace {
+
+constexpr const char* kSerial = "FAKE0001";
+
+TEST_F(FakeTokenTest, MediaIdsAreTheSerialNumbersWithoutPadding) {
+  const struct {
+    const char* what;
+    const char* cfg;
+    const char* ids;
+  } cases[] = {
+      {"blank padded", "", "FAKE0001"},
+      {"NUL padded", "pad=0\n", "FAKE0001"},
+      {"a serial filling its field, every field unterminated", "serial=ABCDEFGHIJKLMNOP\nfill=1\n",
+       "ABCDEFGHIJKLMNOP"},
+      {"a serial longer than its field", "serial=ABCDEFGHIJKLMNOPQRST\n", "ABCDEFGHIJKLMNOP"},
+      {"a serial a list cannot carry", "serial=A|B\n", ""},
+      {"no token", "present=0\n", ""},
+  };
+  for (const auto& c : cases) {
+    settings(c.cfg);
+    std::string ids = "unset";
+    EXPECT_EQ(mediaIds(ids), code::kOk) << c.what;
+    EXPECT_EQ(ids, c.ids) << c.what;
+    EXPECT_EQ(fn<VtGetListNumFn>("GetListNum")(), *c.ids ? 1 : 0) << c.what;
+  }
+}
+
+TEST_F(FakeTokenTest, ChecksFollowTheLibraryAndTheToken) {
+  EXPECT_EQ(check("CheckDriver"), 1);
+  EXPECT_EQ(check("CheckCSP"), 1);
+  EXPECT_EQ(check("CheckDevice"), 1);
+  settings("present=0\n");
+  EXPECT_EQ(check("CheckDriver"), 1);
+  EXPECT_EQ(check("CheckCSP"), 1);
+  EXPECT_EQ(check("CheckDevice"), 0);
+  settings("initialize=5\n");  // CKR_GENERAL_ERROR: it loads, but does not initialise
+  EXPECT_EQ(check("CheckDriver"), 1);
+  EXPECT_EQ(check("CheckCSP"), 0);
+  EXPECT_EQ(check("CheckDevice"), 0);
+  std::string ids;
+  EXPECT_EQ(mediaIds(ids), code::kNoLibrary);
+  settings("");
+  for (const std::string& library : {std::string(), std::string("fakep11") + VT_MODULE_SUFFIX,
+                                     (dir.path() / "missing.so").string()}) {
+    setLibrary(dir.path(), library);
+    EXPECT_EQ(check("CheckDriver"), 0) << '"' << library << '"';
+    EXPECT_EQ(check("CheckCSP"), 0) << '"' << library << '"';
+    std::string ids;
+    EXPECT_EQ(mediaIds(ids), code::kNoLibrary) << '"' << library << '"';
+  }
+}
+
+TEST_F(FakeTokenTest, SizesLargerThanGivenAreRefusedNotRead) {
+  setEnv("VARTOK_P11_PIN", "1234");
+  std::string ids, dns, request;
+  settings("oversize=slots\n");
+  EXPECT_EQ(mediaIds(ids), code::kNonsense);
+  settings("oversize=sign\n");
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Sign", request), code::kNonsense);
+  settings("");
+  ASSERT_EQ(createPkcs10(kSerial, "CN=Kept", request), code::kOk);
+  settings("oversize=find\n");
+  EXPECT_EQ(certDns(kSerial, dns), code::kNonsense);
+  settings("oversize=attribute\n");
+  EXPECT_EQ(certDns(kSerial, dns), code::kNonsense);
+  settings("");
+  EXPECT_EQ(certDns(kSerial, dns), code::kOk);
+}
+
+TEST_F(FakeTokenTest, PinAnswers) {
+  const struct {
+    const char* what;
+    const char* cfg;
+    const char* pin;  // null: no setting (the prompt is not there either)
+    int code;
+    const char* login;  // what the token saw, or null for no login at all
+  } cases[] = {
+      {"right PIN", "", "1234", code::kOk, "C_Login user pin=given"},
+      {"wrong PIN", "", "9999", code::kPin, "C_Login user pin=given"},
+      {"locked at login", "locked=1\n", "1234", code::kLocked, "C_Login user pin=given"},
+      {"locked, as the token says", "locked=1\nlockflag=1\n", "1234", code::kLocked, nullptr},
+      {"PIN pad: no PIN from us", "pinpad=1\n", nullptr, code::kOk, "C_Login user pin=null"},
+      {"PIN pad, a PIN setting unused", "pinpad=1\n", "1234", code::kOk, "C_Login user pin=null"},
+  };
+  for (const auto& c : cases) {
+    fn<VtClearAllPinCacheFn>("clearAllPinCache")();
+    std::filesystem::remove(library.string() + ".calls");
+    settings(c.cfg);
+    setEnv("VARTOK_P11_PIN", c.pin);
+    std::string request;
+    EXPECT_EQ(createPkcs10(kSerial, "CN=Pin;KEY=EC256", request), c.code) << c.what;
+    const std::string seen = calls();
+    if (c.login) EXPECT_NE(seen.find(c.login), std::string::npos) << c.what << ": " << seen;
+    else EXPECT_EQ(seen.find("C_Login"), std::string::npos) << c.what << ": " << seen;
+  }
+}
+
+TEST_F(FakeTokenTest, KeysThatAskForALoginBeforeEachSignatureGetOne) {
+  settings("always_auth=1\n");
+  setEnv("VARTOK_P11_PIN", "1234");
+  std::string request;
+  ASSERT_EQ(createPkcs10(kSerial, "CN=Always", request), code::kOk);
+  EXPECT_NE(calls().find("C_Login context pin=given"), std::string::npos) << calls();
+  setEnv("VARTOK_P11_PIN", "0000");  // logged in, but the key wants its PIN once more
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Always again", request), code::kPin);
+  EXPECT_NE(calls().find("C_Login context pin=given"), calls().rfind("C_Login context pin=given"));
+}
+
+TEST_F(FakeTokenTest, ATokenPulledBetweenCallsIsGoneAndComesBack) {
+  // fakep11 forgets a PIN set by InitCard when it is finalised: its setting keeps the same one.
+  settings("pin=4321\n");
+  setEnv("VARTOK_P11_SO_PIN", "12345678");
+  ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);
+  std::string request, dns;
+  ASSERT_EQ(createPkcs10(kSerial, "CN=Before", request), code::kOk);  // the login initCard made
+  settings("pin=4321\npresent=0\n");
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Gone", request), code::kNoToken);
+  EXPECT_EQ(certDns(kSerial, dns), code::kNoToken);
+  settings("pin=4321\n");
+  // Back again: its sessions ended, so the PIN is needed once more.
+  setEnv("VARTOK_P11_PIN", "0000");
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Back", request), code::kPin);
+  setEnv("VARTOK_P11_PIN", "4321");
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Back", request), code::kOk);
+}
+
+TEST_F(FakeTokenTest, InitCardAnswers) {
+  const struct {
+    const char* what;
+    const char* cfg;
+    const char* soPin;
+    const char* pin;
+    const char* pinAgain;
+    int code;
+  } cases[] = {
+      {"initialised", "", "12345678", "4321", "4321", code::kOk},
+      {"PINs differ", "", "12345678", "4321", "4322", code::kBadArgument},
+      {"new PIN too short for the token", "", "12345678", "12", "12", code::kBadArgument},
+      {"wrong security officer's PIN", "", "00000000", "4321", "4321", code::kPin},
+      {"token refuses C_InitToken", "inittoken=84\n", "12345678", "4321", "4321", code::kInitRefused},
+      {"write-protected token", "inittoken=226\n", "12345678", "4321", "4321", code::kInitRefused},
+      {"another program's sessions", "inittoken=182\n", "12345678", "4321", "4321", code::kTokenBusy},
+      {"no such token", "serial=OTHER\n", "12345678", "4321", "4321", code::kNoToken},
+  };
+  for (const auto& c : cases) {
+    fn<VtClearAllPinCacheFn>("clearAllPinCache")();
+    settings(c.cfg);
+    setEnv("VARTOK_P11_SO_PIN", c.soPin);
+    EXPECT_EQ(fn<VtInitCardFn>("InitCard")(kSerial, c.pin, c.pinAgain), c.code) << c.what;
+  }
+}
+
+TEST_F(FakeTokenTest, OnAPinPadInitCardSendsNoPin) {
+  settings("pinpad=1\n");
+  ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);  // no security officer's PIN setting either
+  const std::string seen = calls();
+  EXPECT_NE(seen.find("C_Login so pin=null"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("C_Login user pin=null"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("pin=given"), std::string::npos) << seen;
+  std::string request;
+  EXPECT_EQ(createPkcs10(kSerial, "CN=Pad", request), code::kOk);
+}
+
+// The enrolment as a page makes it, the token signing with raw mechanisms
+// only (the module hashes and builds the DigestInfo itself).
+TEST_F(FakeTokenTest, WholeEnrolmentOnATokenWithRawMechanismsOnly) {
+  setEnv("VARTOK_P11_SO_PIN", "12345678");
+  ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);
+  softkey::test::TestCa ca;
+  std::vector<std::string> requests;
+  for (const char* text : {"C=CN;O=Fake Bank;CN=Raw RSA", "CN=Raw EC;KEY=EC256;FORMAT=BASE64"}) {
+    std::string request;
+    ASSERT_EQ(createPkcs10(kSerial, text, request), code::kOk) << text;
+    vt::X509ReqPtr req = softkey::test::readRequest(request);
+    ASSERT_TRUE(req) << text;
+    EXPECT_EQ(X509_REQ_verify(req.get(), X509_REQ_get0_pubkey(req.get())), 1) << text;
+    vt::X509Ptr cert = ca.issue(request);
+    ASSERT_TRUE(cert);
+    // The chain as the control hands it on: the user's certificate and the CA's.
+    const std::string chain = softkey::test::certificateText(cert.get()) + "||" +
+                              softkey::test::certificateText(ca.root());
+    EXPECT_EQ(fn<VtWritePKCS7Fn>("WritePKCS7")(kSerial, chain.data(), static_cast<int>(chain.size())), code::kOk)
+        << text;
+    EXPECT_EQ(fn<VtWritePKCS7Fn>("WritePKCS7")(kSerial, chain.data(), static_cast<int>(chain.size())),
+              code::kCertAgain)
+        << text;
+    requests.push_back(request);
+  }
+  EXPECT_NE(calls().find("C_SignInit CKM_RSA_PKCS"), std::string::npos);
+  EXPECT_NE(calls().find("C_SignInit CKM_ECDSA"), std::string::npos);
+  std::string dns;
+  ASSERT_EQ(certDns(kSerial, dns), code::kOk);
+  EXPECT_EQ(dns, "CN=Raw RSA,O=Fake Bank,C=CN||CN=Raw EC");  // the CA's certificate is not on the token
+
+  // A signature value over the RSA key's info, checked with the request's key.
+  const softkey::Bytes info = softkey::test::keyInfoFor({requests[0]});
+  const uint8_t random[4] = {1, 2, 3, 4};
+  auto sign = fn<VtGetPubKeySignValueFn>("GetPubKeySignValue");
+  int size = 0;
+  ASSERT_EQ(sign(random, kSerial, info.data(), static_cast<int>(info.size()), nullptr, &size), code::kOk);
+  std::vector<unsigned char> value(static_cast<std::size_t>(size));
+  ASSERT_EQ(sign(random, kSerial, info.data(), static_cast<int>(info.size()), value.data(), &size), code::kOk);
+  softkey::Bytes message(4 + info.size());
+  std::copy(random, random + 4, message.begin());
+  std::copy(info.begin(), info.end(), message.begin() + 4);
+  vt::X509ReqPtr req = softkey::test::readRequest(requests[0]);
+  EXPECT_TRUE(softkey::test::verifyRecord(X509_REQ_get0_pubkey(req.get()), message, value.data(),
+                                          static_cast<std::size_t>(size)));
+
+  const std::string dn = "/C=CN/O=Fake Bank/CN=Raw RSA";
+  int removed = 0;
+  EXPECT_EQ(fn<VtDeleteTempKeyOrCertFn>("deleteTempKeyOrCert")(dn.data(), static_cast<int>(dn.size()), kSerial,
+                                                                &removed),
+            code::kOk);
+  EXPECT_EQ(removed, 1);
+  ASSERT_EQ(certDns(kSerial, dns), code::kOk);
+  EXPECT_EQ(dns, "CN=Raw EC");
+
+  // Cleared, the login is gone: the next signature needs a PIN again.
+  EXPECT_EQ(fn<VtClearPinCacheFn>("clearPinCache")(kSerial), code::kOk);
+  setEnv("VARTOK_P11_PIN", "0000");
+  std::string request;
+  EXPECT_EQ(createPkcs10(kSerial, "CN=After", request), code::kPin);
+}
+
+}  // namespace
+}  // namespace p11key::test
