@@ -9,7 +9,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 deb=$1 work=$2
 rm -rf "$work" && mkdir -p "$work" && work=$(cd "$work" && pwd)
-root="$work/root"
+# The root lies in a short temporary folder: the control reads module paths
+# of at most 127 characters, wherever the checkout lies.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
 failed=0 passed=0
 ok() { passed=$((passed + 1)); echo "  [ ok ] $*"; }
 bad() { failed=$((failed + 1)); echo "  [FAIL] $*"; }
@@ -36,6 +39,7 @@ mkdir -p "$layout/bin" "$layout/modules"
 ln -s "$root/usr/bin/vartok-cli" "$layout/bin/vartok-cli"
 ln -s "$root/usr/lib/x86_64-linux-gnu/vartok/softkey-admin" "$layout/modules/softkey-admin"
 ln -s "$root/usr/lib/x86_64-linux-gnu/vartok/VtSoftKey.so" "$layout/modules/VtSoftKey.so"
+printf '%s\n' "$root/usr/lib/x86_64-linux-gnu/vartok" >"$layout/installed-modules-dir"
 if HOME="$work/home" bash "$repo/scripts/enrol-native.sh" "$layout" "$work/enrol" >"$work/enrol.log" 2>&1; then
   ok "enrolment with the installed programs ($(grep summary: "$work/enrol.log"))"
 else bad "enrolment with the installed programs: $(grep -E 'FAIL|summary' "$work/enrol.log" | head -5 | tr '\n' ' ')"; fi
