@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# What the Windows package holds, read without installing it (msiinfo):
+#   msi_contents_test.sh PACKAGE.msi VERSION
+# Each case is a table and an extended regular expression one of its rows
+# (tab-separated columns) must match; a failing case is printed.
+set -uo pipefail
+pkg=$1 version=$2
+t=$(printf '\t')
+failed=0 passed=0
+dump=$(mktemp -d)
+trap 'rm -rf "$dump"' EXIT
+for table in $(msiinfo tables "$pkg"); do msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"; done
+
+# TABLE | ROW PATTERN | what it proves
+cases=$(cat <<EOF
+Property|^ProductVersion${t}${version//./\\.}\$|the package's version is the project's
+Property|^ALLUSERS${t}1\$|per-machine
+Property|^SecureCustomProperties${t}.*ALLOWEDORIGINS;KEYTYPES;KEYTYPES64;PURGECONFIG|command-line properties reach the elevated install
+Directory|^INSTALLDIR${t}ProgramFilesFolder${t}Vartok\$|x86 folder in Program Files (x86)
+Directory|^INSTALLDIR64${t}ProgramFiles64Folder${t}Vartok\$|x64 folder in Program Files
+File|^Vartok32${t}CompVartok32${t}Vartok\.dll${t}|x86 control
+File|^Vartok64${t}CompVartok64${t}Vartok\.dll${t}|x64 control
+File|^SoftKey32${t}CompSoftKey32${t}VtSoftKey\.dll${t}|x86 software key module
+File|^SoftKey64${t}CompSoftKey64${t}VtSoftKey\.dll${t}|x64 software key module
+File|^SoftKeyAdmin32${t}CompSoftKeyAdmin32${t}softkey-admin\.exe${t}|software key's administration tool
+File|^Readme${t}CompDoc${t}README\.md${t}|documentation
+File|^SampleKeyTypes${t}CompDoc${t}softkey-keytype\.reg${t}|sample key-type configuration
+Component|^CompVartok32${t}[^$t]*${t}INSTALLDIR${t}0${t}|x86 control: 32-bit component
+Component|^CompVartok64${t}[^$t]*${t}INSTALLDIR64${t}256${t}|x64 control: 64-bit component
+Feature|^Control${t}${t}[^$t]*${t}[^$t]*${t}[0-9]+${t}1${t}${t}16\$|control feature always installed
+Feature|^SoftKey${t}${t}[^$t]*${t}[^$t]*${t}[0-9]+${t}1${t}${t}0\$|software key optional, on by default
+FeatureComponents|^Control${t}CompVartok32\$|x86 control in the control feature
+FeatureComponents|^Control${t}CompVartok64\$|x64 control in the control feature
+FeatureComponents|^SoftKey${t}CompSoftKey32\$|x86 module in the software key feature
+FeatureComponents|^SoftKey${t}CompSoftKey64\$|x64 module in the software key feature
+CustomAction|^SetRegsvr32${t}[0-9]+${t}VT_REGSVR32${t}\[SystemFolder\]regsvr32\.exe|32-bit regsvr32 (SysWOW64)
+CustomAction|^SetRegsvr64${t}[0-9]+${t}VT_REGSVR64${t}\[System64Folder\]regsvr32\.exe|64-bit regsvr32 (System32)
+CustomAction|^Register32${t}3122${t}VT_REGSVR32${t}/s "\[#Vartok32\]"|x86 control registered by its own regsvr32, deferred, checked
+CustomAction|^Register64${t}3122${t}VT_REGSVR64${t}/s "\[#Vartok64\]"|x64 control registered by its own regsvr32, deferred, checked
+CustomAction|^Register32Rollback${t}3442${t}VT_REGSVR32${t}/s /u "\[#Vartok32\]"|x86 registration undone on rollback
+CustomAction|^Register64Rollback${t}3442${t}VT_REGSVR64${t}/s /u "\[#Vartok64\]"|x64 registration undone on rollback
+CustomAction|^Unregister32${t}3186${t}VT_REGSVR32${t}/s /u "\[#Vartok32\]"|x86 control unregistered
+CustomAction|^Unregister64${t}3186${t}VT_REGSVR64${t}/s /u "\[#Vartok64\]"|x64 control unregistered
+CustomAction|^Policy32${t}3122${t}VT_REG32${t}add "HKLM.SOFTWARE.Orvane.VartokPolicy" /v AllowedOrigins /t REG_MULTI_SZ /s ; /d "\[ALLOWEDORIGINS\]" /f|policy in the 32-bit view, ';' separated
+CustomAction|^Policy64${t}3122${t}VT_REG64${t}add "HKLM.SOFTWARE.Orvane.VartokPolicy" /v AllowedOrigins /t REG_MULTI_SZ /s ; /d "\[ALLOWEDORIGINS\]" /f|policy in the 64-bit view
+CustomAction|^KeyTypes32${t}3122${t}VT_REG32${t}import "\[KEYTYPES\]"|key types into the 32-bit view
+CustomAction|^KeyTypes64${t}3122${t}VT_REG64${t}import "\[KEYTYPES64\]"|key types into the 64-bit view
+InstallExecuteSequence|^Register32${t}\\\$CompVartok32>2${t}|registers only when the component is installed
+InstallExecuteSequence|^Unregister32${t}\\\$CompVartok32=2${t}|unregisters only when the component is removed
+InstallExecuteSequence|^Unregister64${t}\\\$CompVartok64=2${t}|x64: unregisters only when the component is removed
+InstallExecuteSequence|^Policy32${t}ALLOWEDORIGINS AND NOT \(REMOVE~="ALL"\)${t}|policy untouched unless given
+InstallExecuteSequence|^Purge32${t}REMOVE~="ALL" AND PURGECONFIG AND NOT UPGRADINGPRODUCTCODE${t}|configuration removed only when asked, never on upgrade
+Upgrade|^\{B5092580-22CE-4EBF-9C9A-1955C8E931ED\}${t}${t}${version//./\\.}${t}${t}1${t}${t}WIX_UPGRADE_DETECTED\$|older versions upgraded
+Upgrade|^\{B5092580-22CE-4EBF-9C9A-1955C8E931ED\}${t}${version//./\\.}${t}${t}${t}2${t}${t}WIX_DOWNGRADE_DETECTED\$|newer versions detected
+LaunchCondition|^NOT WIX_DOWNGRADE_DETECTED${t}A newer version of Vartok is already installed\.|downgrade refused with a message
+EOF
+)
+while IFS='|' read -r table pattern what; do
+  if [ -f "$dump/$table" ] && tail -n +4 "$dump/$table" | grep -Eq -- "$pattern"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)); echo "FAIL [$table] $what: no row matches /$pattern/"
+  fi
+done <<<"$cases"
+
+# The order that matters: the old product leaves before anything is
+# installed, the controls are unregistered before their files go and
+# registered after they are in place; the configuration is written before
+# the registration (a bad key-type file stops the install before it).
+seq_of() { awk -F'\t' -v a="$1" '$1 == a { print $3 }' "$dump/InstallExecuteSequence"; }
+order=(InstallValidate RemoveExistingProducts InstallInitialize Unregister32 Unregister64 RemoveFiles InstallFiles
+       KeyTypes32 KeyTypes64 Policy32 Policy64
+       Register32Rollback Register32 Register64Rollback Register64 InstallFinalize)
+prev=0 prev_name=start
+for a in "${order[@]}"; do
+  s=$(seq_of "$a")
+  if [ -n "$s" ] && [ "$s" -gt "$prev" ]; then passed=$((passed + 1))
+  else failed=$((failed + 1)); echo "FAIL [InstallExecuteSequence] $a (${s:-missing}) must come after $prev_name ($prev)"; fi
+  prev=${s:-$prev} prev_name=$a
+done
+
+# Every component in the 64-bit folder is 64-bit, every other one is not.
+while IFS=$t read -r comp _ dir attr _; do
+  if [ "$dir" = INSTALLDIR64 ]; then want=256; else want=0; fi
+  if [ $((attr & 256)) -eq $want ]; then passed=$((passed + 1))
+  else failed=$((failed + 1)); echo "FAIL [Component] $comp in $dir has attributes $attr"; fi
+done < <(tail -n +4 "$dump/Component")
+
+# An x64 package (the only kind that may write Program Files and the 64-bit view).
+if msiinfo suminfo "$pkg" | grep -Eq '^Template: x64;'; then passed=$((passed + 1))
+else failed=$((failed + 1)); echo "FAIL [suminfo] not an x64 package: $(msiinfo suminfo "$pkg" | grep Template)"; fi
+
+echo "summary: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

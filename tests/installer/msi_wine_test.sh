@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The Windows package installed for real in the project's Wine prefix:
+#   msi_wine_test.sh PACKAGE.msi WORK_DIR
+# a failing install rolls back; an install with an origin policy registers
+# both controls (each in its own registry view), writes the policy and runs
+# the enrolment from 32-bit and 64-bit cscript; an upgrade to a higher
+# version replaces it and keeps the policy; a downgrade is refused with its
+# message; uninstall leaves no file, COM entry or type library, keeps the
+# configuration unless PURGECONFIG=1 is given.
+#
+# The prefix is shared with the script tests (same ctest resource lock): the
+# registration of the build's DLLs and the configuration under
+# HKLM\SOFTWARE\Orvane found at the start are put back at the end.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+. "$repo/scripts/env.sh"
+pkg1=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+work=$2
+rm -rf "$work" && mkdir -p "$work" && work=$(cd "$work" && pwd)
+
+CLSID='{6F0B2C4E-8A51-4D7B-9E3C-52A1D0F7B318}'
+TYPELIB='{C8E1F2A3-5D67-4B89-A0B1-C2D3E4F50617}'
+IID='{A3D5E7F1-2B46-4C8D-8F19-7E6C5B4A3D21}'
+APPID='{D9F2A3B4-6E78-4C9A-B1C2-D3E4F5061728}'
+POLICY='HKLM\SOFTWARE\Orvane\VartokPolicy'
+UNINSTALL='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+failed=0 passed=0
+ok() { passed=$((passed + 1)); echo "  [ ok ] $*"; }
+bad() { failed=$((failed + 1)); echo "  [FAIL] $*"; }
+expect() { if [ "$2" = "$3" ]; then ok "$1"; else bad "$1: expected <$3>, got <$2>"; fi; }
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
+w64() { "$repo/scripts/wine-run.sh" win64 "$@"; }
+# regexe VIEW ARGS...: the reg.exe whose process sees that view (32 or 64),
+# as the control of that architecture does (Wine's /reg:32 misses the 32-bit
+# registration's ProgIDs under HKCR).
+regexe() {
+  local view=$1; shift
+  if [ "$view" = 32 ]; then "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\reg.exe' "$@"
+  else w64 'C:\windows\system32\reg.exe' "$@"; fi
+}
+reg() { regexe "$@" 2>/dev/null | tr -d '\r'; }
+has_key() { regexe "$1" query "$2" >/dev/null 2>&1; }
+value_of() { reg "$1" query "$2" /v "$3" | awk -v n="$3" '$1 == n { $1 = ""; $2 = ""; sub(/^  /, ""); print }'; }
+server_of() { reg "$1" query "HKCR\\CLSID\\$CLSID\\InprocServer32" /ve | awk '/REG_SZ/ { sub(/.*REG_SZ +/, ""); print }'; }
+# msi NAME EXPECTED ARGS...: msiexec with a verbose log NAME.log; the exit
+# status is compared modulo 256 (what the shell keeps of 1603 and 1638).
+msi() {
+  local name=$1 want=$2 rc; shift 2
+  w64 msiexec "$@" /qn /l*v "$(winpath "$work/$name.log")" >/dev/null 2>&1; rc=$?
+  expect "msiexec $name exits $want" "$rc" "$((want % 256))"
+}
+drive_c=$WINEPREFIX/drive_c
+dir32="$drive_c/Program Files (x86)/Vartok" dir64="$drive_c/Program Files/Vartok"
+
+# --- the prefix as found ---------------------------------------------------------
+saved32=$(server_of 32) saved64=$(server_of 64)
+for v in 32 64; do
+  has_key $v 'HKLM\SOFTWARE\Orvane' && regexe $v export 'HKLM\SOFTWARE\Orvane' "$(winpath "$work/orvane$v.reg")" /y >/dev/null 2>&1
+done
+fresh_modules=()
+restore() {
+  local m
+  for m in "${fresh_modules[@]}"; do rm -rf "$m"; done
+  rmdir "$dir64" 2>/dev/null
+  for v in 32 64; do
+    regexe $v delete 'HKLM\SOFTWARE\Orvane' /f >/dev/null 2>&1
+    [ -f "$work/orvane$v.reg" ] && regexe $v import "$(winpath "$work/orvane$v.reg")" >/dev/null 2>&1
+  done
+  [ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s "$saved32" >/dev/null 2>&1
+  [ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s "$saved64" >/dev/null 2>&1
+}
+trap restore EXIT
+# The package's checks below need a prefix without the build's registration.
+[ -n "$saved32" ] && "$repo/scripts/wine-run.sh" win32 'C:\windows\syswow64\regsvr32.exe' /s /u "$saved32" >/dev/null 2>&1
+[ -n "$saved64" ] && w64 'C:\windows\system32\regsvr32.exe' /s /u "$saved64" >/dev/null 2>&1
+for v in 32 64; do regexe $v delete 'HKLM\SOFTWARE\Orvane' /f >/dev/null 2>&1; done
+
+# --- a second package, one version higher (the third field: Windows Installer
+# does not compare the fourth) ----------------------------------------------------
+v1=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$repo/build/win32/CMakeCache.txt")
+IFS=. read -r a b c d <<<"$v1"
+v2="$a.$b.$((c + 1))${d:+.$d}"
+pkg2="$work/Vartok-$v2.msi"
+bash "$repo/scripts/package-msi.sh" "$pkg2" "$v2" >/dev/null || { bad "package $v2 not built"; exit 1; }
+
+registered_nowhere() { # WHAT
+  local v k
+  for v in 32 64; do
+    for k in "HKCR\\CLSID\\$CLSID" 'HKCR\Vartok.Vartok' 'HKCR\Vartok.Vartok.1' "HKCR\\TypeLib\\$TYPELIB" \
+             "HKCR\\Interface\\$IID" "HKCR\\AppID\\$APPID"; do
+      if has_key $v "$k"; then bad "$1: $k is left in the $v-bit view"; else ok "$1: no $k ($v-bit view)"; fi
+    done
+  done
+}
+no_files() { # WHAT
+  local d
+  for d in "$dir32" "$dir64"; do
+    # The script tests keep their modules in win32/ and win64/ below the x64 folder.
+    local rest
+    rest=$([ -d "$d" ] && cd "$d" && find . -mindepth 1 -maxdepth 1 ! -name win32 ! -name win64 | tr '\n' ' ')
+    if [ -n "$rest" ]; then bad "$1: left in $d: $rest"; else ok "$1: nothing of the package in ${d#$drive_c/}"; fi
+  done
+}
+# The installed products named Vartok, one "version" line each, from the
+# uninstall keys of both views (Wine writes them to the 32-bit one).
+products() {
+  local v
+  for v in 32 64; do
+    reg $v query "$UNINSTALL" /s | awk '/^HKEY/ { name = ""; version = "" }
+      $1 == "DisplayName" { sub(/.*REG_SZ +/, ""); name = $0 } $1 == "DisplayVersion" { version = $3 }
+      name == "Vartok" && version != "" { print version; name = "" }'
+  done | sort -u
+}
+count() { if [ -z "$1" ]; then echo 0; else wc -l <<<"$1"; fi; }
+
+# Wine ends a failed custom action with 1627 where Windows gives 1603.
+echo "rollback: the key-type file cannot be imported"
+msi rollback 1627 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
+no_files "rolled back"
+registered_nowhere "rolled back"
+expect "rolled back: no product installed" "$(count "$(products)")" 0
+
+echo "install $v1 with an origin policy and key types for each view"
+keytypes() { # FILE SUBKEY PATH
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\%s]\r\n"TEVHardCtrlPath"="%s"\r\n' \
+    "$2" "${3//\\/\\\\}" >"$1"
+}
+keytypes "$work/types32.reg" SoftK07 'C:\Program Files (x86)\Vartok\VtSoftKey.dll'
+keytypes "$work/types64.reg" SoftK08 'C:\Program Files\Vartok\VtSoftKey.dll'
+msi install 0 /i "$(winpath "$pkg1")" 'ALLOWEDORIGINS=https://bank.example;https://*.bank.example' \
+  "KEYTYPES=$(winpath "$work/types32.reg")" "KEYTYPES64=$(winpath "$work/types64.reg")"
+CONFIG='HKLM\SOFTWARE\Orvane\CertDllConfig'
+expect "32-bit view: key type from KEYTYPES" "$(value_of 32 "$CONFIG\SoftK07" TEVHardCtrlPath)" 'C:\Program Files (x86)\Vartok\VtSoftKey.dll'
+expect "64-bit view: key type from KEYTYPES64" "$(value_of 64 "$CONFIG\SoftK08" TEVHardCtrlPath)" 'C:\Program Files\Vartok\VtSoftKey.dll'
+if has_key 64 "$CONFIG\SoftK07" || has_key 32 "$CONFIG\SoftK08"; then bad "a key-type file reached the other view"; else ok "each key-type file in its own view only"; fi
+expect "$v1 is installed" "$(products)" "$v1"
+for v in 32 64; do
+  dir=$dir32; [ $v = 64 ] && dir=$dir64
+  for f in Vartok.dll VtSoftKey.dll; do
+    if cmp -s "$dir/$f" "$repo/build/win$v/$([ $f = Vartok.dll ] && echo bin || echo modules)/$f"; then ok "$v-bit $f installed"
+    else bad "$v-bit $f missing or not the build's"; fi
+  done
+  want='C:\Program Files\Vartok\Vartok.dll'; [ $v = 32 ] && want='C:\Program Files (x86)\Vartok\Vartok.dll'
+  expect "$v-bit view: InprocServer32" "$(server_of $v)" "$want"
+  expect "$v-bit view: ProgID's CLSID" "$(reg $v query 'HKCR\Vartok.Vartok\CLSID' /ve | awk '/REG_SZ/ { print $NF }')" "$CLSID"
+  for k in "HKCR\\TypeLib\\$TYPELIB\\1.0" "HKCR\\Interface\\$IID\\TypeLib" "HKCR\\AppID\\$APPID"; do
+    if has_key $v "$k"; then ok "$v-bit view: $k"; else bad "$v-bit view: no $k"; fi
+  done
+  expect "$v-bit view: policy type" "$(reg $v query "$POLICY" /v AllowedOrigins | awk '$1 == "AllowedOrigins" { print $2 }')" REG_MULTI_SZ
+  expect "$v-bit view: policy" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://bank.example\0https://*.bank.example'
+done
+for f in doc/README.md doc/softkey.md doc/softkey-keytype.reg softkey-admin.exe; do
+  if [ -f "$dir32/$f" ]; then ok "$f installed"; else bad "$f missing"; fi
+done
+
+echo "enrolment with the installed controls"
+for arch in win32 win64; do
+  [ -d "$dir64/$arch" ] || fresh_modules+=("$dir64/$arch")
+  bash "$repo/tests/script/run_script_test.sh" install $arch "$repo/build/$arch/modules" >/dev/null
+  if bash "$repo/tests/script/run_script_test.sh" run $arch "$dir32/Vartok.dll" \
+       "$here/installed_enrol.js" >"$work/enrol-$arch.out" 2>&1; then ok "enrolment from $arch cscript"
+  else bad "enrolment from $arch cscript: $(grep -E 'FAIL|expected' "$work/enrol-$arch.out" | head -5 | tr '\n' ' ')"; fi
+done
+
+echo "upgrade to $v2 without ALLOWEDORIGINS: the policy stays"
+# The script runner above cleared the policy: an administrator's own one.
+for v in 32 64; do reg $v add "$POLICY" /v AllowedOrigins /t REG_MULTI_SZ /d 'https://kept.example' /f >/dev/null; done
+msi upgrade 0 /i "$(winpath "$pkg2")"
+expect "after the upgrade only $v2 is installed" "$(products)" "$v2"
+for v in 32 64; do
+  expect "$v-bit view: policy kept" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'
+  want='C:\Program Files\Vartok\Vartok.dll'; [ $v = 32 ] && want='C:\Program Files (x86)\Vartok\Vartok.dll'
+  expect "$v-bit view: registered after the upgrade" "$(server_of $v)" "$want"
+done
+
+echo "downgrade to $v1 is refused"
+msi downgrade 1603 /i "$(winpath "$pkg1")"
+# Wine logs no text for a failed launch condition: the log shows the newer
+# product found and the launch conditions failing; the message itself is
+# the package's (msi_contents_test.sh).
+log=$(tr -d '\0\r' <"$work/downgrade.log")
+if grep -q '^Property(S): WIX_DOWNGRADE_DETECTED = {' <<<"$log" && grep -q 'LaunchConditions. Return value 0' <<<"$log"
+then ok "downgrade stopped by its launch condition"; else bad "downgrade not stopped by its launch condition"; fi
+expect "still only $v2 installed" "$(products)" "$v2"
+
+echo "uninstall: configuration stays"
+msi uninstall 0 /x "$(winpath "$pkg2")"
+no_files "uninstalled"
+registered_nowhere "uninstalled"
+expect "uninstalled: no product" "$(count "$(products)")" 0
+for v in 32 64; do expect "$v-bit view: policy stays" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://kept.example'; done
+
+echo "uninstall with PURGECONFIG=1: configuration goes"
+msi reinstall 0 /i "$(winpath "$pkg2")"
+msi purge 0 /x "$(winpath "$pkg2")" PURGECONFIG=1
+for v in 32 64; do
+  if has_key $v 'HKLM\SOFTWARE\Orvane'; then bad "$v-bit view: HKLM\\SOFTWARE\\Orvane left"; else ok "$v-bit view: HKLM\\SOFTWARE\\Orvane removed"; fi
+done
+no_files "purged"
+registered_nowhere "purged"
+
+echo "summary: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
