@@ -30,8 +30,8 @@ for name in sorted({n.split("/", 1)[1] for n in times}, key=lambda n: list(times
         "instruction_ratio": ci / fi if fi and ci else None,
     })
 
-def fmt(v, spec):
-    return format(v, spec) if v is not None else "-"
+def fmt(v, form):
+    return format(v, form) if v is not None else "-"
 
 print(f"machine: {cores} cores, load average {load}")
 head = f"{'case':38} {'floor us':>10} {'control us':>11} {'ratio':>6}   {'instr floor':>12} {'instr control':>13} {'ratio':>6}"

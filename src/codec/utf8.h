@@ -13,4 +13,11 @@ namespace vt {
 std::optional<std::u16string> utf8ToUtf16(std::string_view text);
 std::optional<std::string> utf16ToUtf8(std::u16string_view text);
 
+// The same into `out`; false (and `out` empty) for malformed text.
+inline bool utf16ToUtf8(std::u16string_view text, std::string& out) {
+  std::optional<std::string> converted = utf16ToUtf8(text);
+  out = converted ? std::move(*converted) : std::string();
+  return converted.has_value();
+}
+
 }  // namespace vt

@@ -4,7 +4,7 @@
 
 #include "core/caller.h"
 #include "core/origin_policy.h"
-#include "core/utf8_text.h"
+#include "codec/utf8.h"
 
 namespace vt {
 

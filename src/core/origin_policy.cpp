@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/origin.h"
-#include "core/utf8_text.h"
+#include "codec/utf8.h"
 #include "core/diagnostic_log.h"
 #include "platform/registry.h"
 
