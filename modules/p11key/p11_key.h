@@ -85,6 +85,9 @@ class P11Key {
   int sign(const Token& token, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE privateKey, bool ec, const Bytes& message,
            const char* operation, Bytes& signature);
   int contextLogin(const Token& token, CK_SESSION_HANDLE s, const char* operation);
+  // Logs the security officer in and out again on a session of its own: 0,
+  // or why the token will not be initialised with that PIN.
+  int checkSecurityOfficer(const Token& token, CK_UTF8CHAR* soPin, CK_ULONG soLen);
 
   CK_FUNCTION_LIST* fn_;
   KeptSessions& kept_;

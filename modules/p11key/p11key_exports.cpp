@@ -64,9 +64,10 @@ const auto withKey = [](auto&& body) {
   std::lock_guard<std::mutex> lock(st.mutex);
   const Settings settings = os::adminSettings();
   if (settings.library.empty()) return code::kNoLibrary;
-  if (st.library && st.library->path() != settings.library) release(st);
+  if (st.library && (st.library->path() != settings.library || st.library->initArgs() != settings.initArgs))
+    release(st);
   if (!st.library) {
-    const int c = Library::open(settings.library, st.library);
+    const int c = Library::open(settings.library, settings.initArgs, st.library);
     if (c != code::kOk) return c;
   }
   int c;
