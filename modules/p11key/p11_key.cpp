@@ -77,6 +77,14 @@ int P11Key::session(const std::string& mediaId, bool login, const char* operatio
 int P11Key::sessionOn(const Token& token, bool login, const char* operation, CK_SESSION_HANDLE& s) {
   int c = code::kOk;
   auto it = kept_.find(token.serial);
+  if (it != kept_.end() && it->second.caller != caller_) {
+    // Another caller's login: ended (logged out, closed) before this caller
+    // touches the token, which then asks this caller for its own PIN.
+    if (it->second.session) it->second.session.fn()->C_Logout(it->second.session.handle());
+    it->second.loggedIn = false;
+    kept_.erase(it);
+    it = kept_.end();
+  }
   if (it != kept_.end()) {
     CK_SESSION_INFO info = {};
     // A kept session on another slot, or one the library no longer knows
@@ -92,6 +100,7 @@ int P11Key::sessionOn(const Token& token, bool login, const char* operation, CK_
   if (it == kept_.end()) {
     KeptSession k;
     k.slot = token.slot;
+    k.caller = caller_;
     if ((c = Session::open(fn_, token.slot, k.session)) != code::kOk) return c;
     it = kept_.emplace(token.serial, std::move(k)).first;
   }
@@ -127,7 +136,8 @@ int P11Key::logIn(const Token& token, KeptSession& k, const char* operation) {
 }
 
 int P11Key::userPin(const Token& token, const char* operation, vt::SecretText& pin) {
-  if (pins_(token.serial, vtmod::PinUse::User, operation, pin) != code::kOk || pin.empty()) return code::kPin;
+  if (pins_(token.serial, token.label, vtmod::PinUse::User, operation, pin) != code::kOk || pin.empty())
+    return code::kPin;
   return code::kOk;
 }
 
@@ -204,7 +214,8 @@ int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, cons
   kept_.erase(mediaId);  // C_InitToken wants no session of ours open
   const bool pinPad = (t.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0;
   vt::SecretText so;
-  if (!pinPad && (pins_(mediaId, vtmod::PinUse::SecurityOfficer, "initCard", so) != code::kOk || so.empty()))
+  if (!pinPad &&
+      (pins_(mediaId, t.label, vtmod::PinUse::SecurityOfficer, "initCard", so) != code::kOk || so.empty()))
     return code::kPin;  // an empty one would reach C_InitToken as the PIN pad's null
   CK_UTF8CHAR* soPin = pinPad ? nullptr : reinterpret_cast<CK_UTF8CHAR*>(so.data());
   const CK_ULONG soLen = pinPad ? 0 : static_cast<CK_ULONG>(so.size());
@@ -222,6 +233,7 @@ int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, cons
   }
   KeptSession k;
   k.slot = t.slot;
+  k.caller = caller_;
   if ((c = Session::open(fn_, t.slot, k.session)) != code::kOk) return c;
   const CK_SESSION_HANDLE s = k.session.handle();
   if ((rv = fn_->C_Login(s, CKU_SO, soPin, soLen)) != CKR_OK) return codeForRv(rv);
