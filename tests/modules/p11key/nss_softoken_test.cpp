@@ -4,6 +4,8 @@
 // (the first one write-protected), has no security officer of its own
 // (C_InitToken wipes the database whatever PIN it is given), and can hold
 // its keys without any password.
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "module_fixture.h"
@@ -19,12 +21,26 @@ constexpr const char* kSoftokn = "/usr/lib/x86_64-linux-gnu/libsoftokn3.so";
 constexpr const char* kSerial = "0000000000000000";  // both of its slots
 constexpr CK_SLOT_ID kDbSlot = 2;                     // "NSS Certificate DB"
 
+// NSS and NSPR keep process-wide state after C_Finalize; loaded once for
+// the test process here, they stay mapped when the module lets them go, so
+// LeakSanitizer can name them (nss.lsan.supp) instead of unknown code.
+void keepNssLoaded() {
+  static const bool kept = [] {
+    for (const char* lib : {"libnspr4.so", "libnssutil3.so", kSoftokn}) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
+  }();
+  (void)kept;
+}
+
 class NssSoftokenTest : public P11ModuleTest {
  protected:
   void SetUp() override {
     P11ModuleTest::SetUp();
     if (!std::filesystem::exists(kSoftokn)) GTEST_SKIP() << kSoftokn << " is missing (libnss3)";
+    keepNssLoaded();
     std::filesystem::create_directory(db);
+    // NSS reads the folder between single quotes: one inside would end it.
+    ASSERT_EQ(db.string().find('\''), std::string::npos) << db;
     initArgs = "configdir='sql:" + db.string() + "' certPrefix='' keyPrefix='' secmod='secmod.db' flags=";
     setEnv("FAKE_PINENTRY_LOG", promptLog.string().c_str());
   }
