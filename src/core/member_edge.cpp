@@ -8,11 +8,11 @@
 
 namespace vt {
 
-StatusCode admitCaller(const Env& env) {
-  if (!env.caller) return status::kOk;
+Admission admitCaller(const Env& env) {
+  if (!env.caller) return {};
   std::vector<std::u16string> urls;
   const Caller::Kind kind = env.caller->page(urls);
-  if (kind == Caller::Kind::Local) return status::kOk;
+  if (kind == Caller::Kind::Local) return {};
   std::vector<std::string> texts;
   if (kind == Caller::Kind::Page) {
     for (const std::u16string& url : urls) {
@@ -22,7 +22,9 @@ StatusCode admitCaller(const Env& env) {
       texts.push_back(std::move(utf8));
     }
   }
-  return checkOrigins(env, texts, MissingPolicy::AllowAll);
+  // A machine policy always wins; only without one is the person asked.
+  if (originPolicyConfigured(env)) return {checkOrigins(env, texts, MissingPolicy::DenyAll), {}};
+  return decideConsent(env, env.consent, env.once, texts, nullptr);
 }
 
 void putBstr(Bstr* out, std::u16string_view text) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/consent.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
@@ -25,8 +26,10 @@ enum class Report {
 
 // status::kOk when env's caller may use the members that reach a key or the
 // system; status::kPageNotAllowed (and a log record) for a page that the
-// machine's origin policy does not allow. Local code is always allowed.
-StatusCode admitCaller(const Env& env);
+// machine's origin policy does not allow or, where the machine has none,
+// that the person does not allow (core/consent.h: they may be asked here,
+// before anything is loaded). Local code is always allowed.
+Admission admitCaller(const Env& env);
 
 // A failure that the edge itself reports, the way the member reports its own.
 inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
@@ -39,6 +42,13 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
   return code == status::kNoMemory ? kEOutOfMemory : code;
 }
 
+// The same for a refusal at the edge, with its own description when it has one.
+inline HResult reportAtEdge(Report report, const Admission& refused) noexcept {
+  if (report == Report::ErrorInfo && !refused.description.empty())
+    return publishError(refused.code, refused.description.c_str());
+  return reportAtEdge(report, refused.code);
+}
+
 // `env` is what the control works against. A caller that the origin policy
 // refuses gets status::kPageNotAllowed and nothing else happens: no module
 // is loaded, no out value is written but `statusOut`, the member's own copy
@@ -46,9 +56,9 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
 template <class Body>
 HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
   try {
-    const StatusCode admitted = admitCaller(env);
-    if (admitted != status::kOk) {
-      if (statusOut) *statusOut = admitted;
+    const Admission admitted = admitCaller(env);
+    if (admitted.code != status::kOk) {
+      if (statusOut) *statusOut = admitted.code;
       return reportAtEdge(report, admitted);
     }
     return body();

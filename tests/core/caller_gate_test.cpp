@@ -137,8 +137,23 @@ TEST_F(CallerGate, VersionErrorNoAndGetDevicePidStayOpen) {
   EXPECT_EQ(caller.asked, 0) << "open members do not even ask who calls";
 }
 
-// Allowed pages, local code and machines without a policy reach the module
-// in every member.
+// With no policy and nobody to ask, a page is refused in every member: it
+// is never served just because the machine has no AllowedOrigins.
+TEST_F(CallerGate, WithNoPolicyAPageThatNobodyAllowedIsRefused) {
+  for (Caller::Kind kind : {Caller::Kind::Page, Caller::Kind::PageUnknown}) {
+    caller.kind = kind;
+    for (const Member& m : kMembers) {
+      SCOPED_TRACE(m.name);
+      const int loadsBefore = modules.loads();
+      m.call(sited);
+      takeErrorInfo();
+      EXPECT_EQ(modules.loads(), loadsBefore);
+      EXPECT_EQ(errorNo(), status::kPageNotAllowed);
+    }
+  }
+}
+
+// Allowed pages and local code reach the module in every member.
 TEST_F(CallerGate, AllowedCallersGoThrough) {
   struct Case {
     const char* name;
@@ -151,8 +166,7 @@ TEST_F(CallerGate, AllowedCallersGoThrough) {
       {"allowed page", Caller::Kind::Page, u"https://BANK.example:443/enrol", true, true},
       {"object without a site", Caller::Kind::Local, u"", true, true},
       {"no caller at all (CLI)", Caller::Kind::Page, u"", true, false},
-      {"no policy: any page", Caller::Kind::Page, u"https://evil.example/", false, true},
-      {"no policy: unreadable address", Caller::Kind::PageUnknown, u"", false, true},
+      {"no policy: local code", Caller::Kind::Local, u"", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
