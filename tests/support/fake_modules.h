@@ -131,6 +131,8 @@ class FakeModuleLoader : public ModuleLoader {
   std::unique_ptr<LoadedModule> load(std::u16string_view path) override;
 
   int loads() const { return loads_; }
+  // Run at every load that finds its module, inside the caller's call.
+  std::function<void()> onLoad;
   int frees() const { return frees_; }
   int live() const { return loads_ - frees_; }
   const std::vector<std::u16string>& loadedPaths() const { return loaded_; }
