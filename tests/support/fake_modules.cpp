@@ -174,6 +174,11 @@ std::unique_ptr<LoadedModule> FakeModuleLoader::load(std::u16string_view path) {
   return std::make_unique<FakeLoaded>(*this, *it->second);
 }
 
+std::unique_ptr<LoadedModule> FakeModuleLoader::loadSystem(std::u16string_view name) {
+  systemNames_.emplace_back(name);
+  return load(name);
+}
+
 void FakeModuleLoader::resetKeyModules() {
   journal_.clear();
   for (auto& [path, module] : modules_) module->resetKeyExports();
