@@ -147,7 +147,7 @@ Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* 
   const std::string reason = "the question could not be shown: " + (why.empty() ? std::string("no dialog") : why);
   refuse(reason.c_str(), origin);
   std::u16string description =
-      u"The page is not allowed to use this control: the question to allow it could not be shown";
+      u"The page is not allowed to use this control. The question to allow it could not be shown";
   if (auto w = utf8ToUtf16(why); w && !w->empty()) description += u" (" + *w + u")";
   description += u".";
   return Admission{status::kPageNotAllowed, std::move(description)};

@@ -15,18 +15,10 @@
 namespace vt::test {
 namespace {
 
-class PageAt : public Caller {
- public:
-  explicit PageAt(std::vector<std::u16string> urls, Kind kind = Kind::Page) : urls_(std::move(urls)), kind_(kind) {}
-  Kind page(std::vector<std::u16string>& out) override {
-    out = urls_;
-    return kind_;
-  }
-
- private:
-  std::vector<std::u16string> urls_;
-  Kind kind_;
-};
+// A page as a host that asks the person sees it.
+FixedCaller pageAt(std::vector<std::string> addresses) {
+  return FixedCaller(CallerContext::page(std::move(addresses), MissingPolicy::Ask));
+}
 
 const char* choiceName(ConsentChoice c) {
   switch (c) {
@@ -63,7 +55,7 @@ class ConsentTest : public ControlTest {
   }
 
   FakeConsent fake;
-  PageAt bank{{u"https://bank.example/enrol.html"}};
+  FixedCaller bank = pageAt({"https://bank.example/enrol.html"});
 };
 
 TEST_F(ConsentTest, EveryAnswerServesAndIsKeptAsThePersonChose) {
@@ -125,7 +117,7 @@ TEST_F(ConsentTest, ADialogThatCannotBeShownIsADenialWithItsOwnMessage) {
   auto info = takeErrorInfo();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->description,
-            u"The page is not allowed to use this control: the question to allow it could not be shown (no display).");
+            u"The page is not allowed to use this control. The question to allow it could not be shown (no display).");
   EXPECT_EQ(logText(), logRecord("vartok: _consent",
                                  "page not allowed (the question could not be shown: no display): origin = "
                                  "https://bank.example"));
@@ -135,7 +127,7 @@ TEST_F(ConsentTest, ADialogThatCannotBeShownIsADenialWithItsOwnMessage) {
 TEST_F(ConsentTest, ARememberedAnswerIsNotAskedAgainUntilWithdrawn) {
   fake.store.answers["https://bank.example"] = ConsentRecord::Deny;
   fake.store.answers["https://shop.example"] = ConsentRecord::Allow;
-  PageAt shop{{u"https://shop.example/pay"}};
+  FixedCaller shop = pageAt({"https://shop.example/pay"});
   EXPECT_FALSE(served(*object(bank)));
   EXPECT_TRUE(served(*object(shop)));
   EXPECT_TRUE(fake.dialog.asked().empty());
@@ -215,17 +207,19 @@ TEST_F(ConsentTest, ConsentModeTurnsAskingOffAndAnythingElseIsABadConfiguration)
 TEST_F(ConsentTest, OnlyAReadablePageOfOneSiteIsAsked) {
   struct Case {
     const char* name;
-    PageAt caller;
+    FixedCaller caller;
     bool asked;
     bool served;
   };
   Case cases[] = {
-      {"local code", PageAt({}, Caller::Kind::Local), false, true},
-      {"an address that cannot be read", PageAt({}, Caller::Kind::PageUnknown), false, false},
-      {"a page with no address", PageAt({}), false, false},
-      {"an address with no origin", PageAt({u"about:blank"}), false, false},
-      {"a frame of another site", PageAt({u"https://bank.example/", u"https://ads.example/f"}), false, false},
-      {"a frame of the same site", PageAt({u"https://bank.example/", u"https://bank.example:443/f"}), true, true},
+      {"local code", FixedCaller(CallerContext::local()), false, true},
+      {"an address that cannot be read", FixedCaller(CallerContext::unreadablePage(MissingPolicy::Ask)), false, false},
+      {"a page with no address", pageAt({}), false, false},
+      {"an address with no origin", pageAt({"about:blank"}), false, false},
+      {"a frame of another site", pageAt({"https://bank.example/", "https://ads.example/f"}), false, false},
+      {"a frame of the same site", pageAt({"https://bank.example/", "https://bank.example:443/f"}), true, true},
+      {"a host that serves no page without a policy",
+       FixedCaller(CallerContext::page({"https://bank.example/"}, MissingPolicy::DenyAll)), false, false},
   };
   fake.dialog.answer = ConsentChoice::Once;
   for (Case& c : cases) {
@@ -293,12 +287,12 @@ TEST_F(ConsentTest, TwoPagesAskingAtOnceGetOneQuestion) {
     FAIL() << "the first page was never asked";
   }
 
-  PageAt bankAgain{{u"https://bank.example/other.html"}};
+  FixedCaller bankAgain = pageAt({"https://bank.example/other.html"});
   auto second = object(bankAgain);
   EXPECT_EQ(call(*second), status::kPageNotAllowed) << "refused while the question is open";
   EXPECT_EQ(fake.dialog.asked().size(), 1u);
 
-  PageAt shop{{u"https://shop.example/"}};
+  FixedCaller shop = pageAt({"https://shop.example/"});
   auto third = object(shop);
   HResult thirdHr = 0;
   std::thread other([&] { thirdHr = call(*third); });

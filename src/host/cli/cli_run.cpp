@@ -31,10 +31,12 @@
 
 #include "cli_members.h"
 #include "core/caller.h"
+#include "core/consent.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/diagnostic_log.h"
 #include "core/origin_policy.h"
+#include "codec/utf8.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
 #include "platform/memory_registry.h"
@@ -64,19 +66,6 @@ void usage(std::ostream& out) {
     out << "-> " << resultText(m) << "\n";
   }
 }
-
-// A page at one address, as a sited control sees it.
-class PageCaller : public Caller {
- public:
-  explicit PageCaller(std::u16string url) : url_(std::move(url)) {}
-  Kind page(std::vector<std::u16string>& urls) override {
-    urls = {url_};
-    return Kind::Page;
-  }
-
- private:
-  std::u16string url_;
-};
 
 int showPolicy(const Env& env, std::ostream& out) {
   const OriginPolicyView view = describeOriginPolicy(env);
@@ -181,9 +170,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 
   std::unique_ptr<DiagnosticLog> ownLog;
   if (!logDir.empty()) ownLog = std::make_unique<DiagnosticLog>(logDir + "/Ardel_TEV.log", systemLogClock());
-  Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system()};
-  std::unique_ptr<PageCaller> page;
-  if (origin) page = std::make_unique<PageCaller>(fromThreadAnsi(*origin));
+  // Without a policy a page is asked about, as the COM control asks: "Allow
+  // once" serves this one call.
+  Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system(), nullptr,
+          &systemConsentServices()};
+  // --origin plays a page at that one address, as a sited COM control
+  // sees it: a policy judges it, or the person.
+  std::unique_ptr<FixedCaller> page;
+  if (origin) {
+    std::string address;
+    const bool text = utf16ToUtf8(fromThreadAnsi(*origin), address);
+    page = std::make_unique<FixedCaller>(text ? CallerContext::page({address}, MissingPolicy::Ask)
+                                              : CallerContext::unreadablePage(MissingPolicy::Ask));
+  }
   Control control(env, page.get());
   const Outcome result = callMember(*member, control, values);
 
