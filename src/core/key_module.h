@@ -33,6 +33,11 @@ class KeyModule {
     StatusCode code = open(env, type, file);
     return code != status::kOk ? code : find(name, fn);
   }
+  // Tells the module who calls, through its optional VtSetCallerContext:
+  // the admitted caller's origin (null for local code), the type code as
+  // the key type's name and the owner window. A module without the export
+  // is called as before.
+  void tellCaller(const KeyTypeRef& type);
   const KeyTypeConfig& config() const { return config_; }
   bool loaded() const { return module_ != nullptr; }
 

@@ -171,12 +171,18 @@ int countOf(const std::string& text, const std::string& part) {
 }
 
 constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Orvane\\VartokPolicy";
+constexpr wchar_t kConsentKey[] = L"Software\\Orvane\\VartokConsent";
 constexpr wchar_t kTypeKey[] = L"SOFTWARE\\Orvane\\CertDllConfig\\VtSit58";
 constexpr wchar_t kLogFolder[] = L"C:\\mrv";
 
 class SiteLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Nobody answers a question in these tests: one that would be put is
+    // refused instead (the switch can only refuse), and the person's
+    // answers are each test's own.
+    SetEnvironmentVariableW(L"VARTOK_CONSENT_DIALOG", L"off");
+    vt::systemRegistry().deleteTree(vt::Hive::CurrentUser, u16(kConsentKey));
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_TRUE(server.loaded());
     wchar_t temp[MAX_PATH] = {};
@@ -203,6 +209,7 @@ class SiteLockTest : public ::testing::Test {
     vt::Registry& r = vt::systemRegistry();
     r.deleteTree(vt::Hive::LocalMachine, u16(kPolicyKey));
     r.deleteTree(vt::Hive::LocalMachine, u16(kTypeKey));
+    r.deleteTree(vt::Hive::CurrentUser, u16(kConsentKey));
     for (const wchar_t* ext : {L"", L".cfg", L".calls"}) DeleteFileW((module_ + ext).c_str());
     RemoveDirectoryW(work_.c_str());
     if (madeLogFolder_) {
@@ -355,7 +362,6 @@ TEST_F(SiteLockTest, PagesThePolicyRefusesReachNoModule) {
       {"a document whose address cannot be read", Offers::Both, L"https://bank.example/", L"", bank,
        "(no page address)"},
       {"neither offered: a script host's site, local code", Offers::Neither, L"", L"", bank, nullptr},
-      {"no policy: every page", Offers::Browser, L"https://evil.example/", L"", std::nullopt, nullptr},
       {"no site: local code", Offers::NoSite, L"", L"", bank, nullptr},
   };
   for (const Case& c : cases) {
@@ -503,4 +509,76 @@ TEST_F(SiteLockTest, FramesAndUntrustedCallersAreJudgedByEveryAddress) {
   safety->Release();
 }
 
+// Where the machine has no AllowedOrigins, a page is served only as its
+// person answered: a remembered "allow" serves it, "deny" or no answer at
+// all (the question cannot be put here) refuses it, with nothing loaded;
+// ConsentMode deny and a policy overrule the person both ways.
+TEST_F(SiteLockTest, WithNoPolicyAPageIsServedOnlyAsThePersonAnswered) {
+  struct Case {
+    const char* name;
+    const wchar_t* answer;  // the person's remembered answer for the page; null: none
+    const wchar_t* mode;    // ConsentMode; null: none
+    bool policy;            // AllowedOrigins naming another site
+    bool served;
+    const char* reason;     // in the log, when refused
+  };
+  const Case cases[] = {
+      {"never answered, the question cannot be shown", nullptr, nullptr, false, false,
+       "the question could not be shown: the dialog is turned off (VARTOK_CONSENT_DIALOG=off)"},
+      {"always allowed", L"allow", nullptr, false, true, nullptr},
+      {"denied", L"deny", nullptr, false, false, "the person denied this site"},
+      {"allowed, but asking is turned off", L"allow", L"deny", false, false, "ConsentMode is deny, no origin policy"},
+      {"allowed, but a bad ConsentMode", L"allow", L"sometimes", false, false, "bad ConsentMode: neither ask nor deny"},
+      {"allowed, but a policy names another site", L"allow", nullptr, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::Registry& reg = vt::systemRegistry();
+    reg.deleteTree(vt::Hive::LocalMachine, u16(kPolicyKey));
+    reg.deleteTree(vt::Hive::CurrentUser, u16(kConsentKey));
+    if (c.policy) setPolicy({L"https://bank.example"});
+    if (c.mode) ASSERT_EQ(vt::writeString(reg, vt::Hive::LocalMachine, u16(kPolicyKey), u"ConsentMode", u16(c.mode)), vt::kRegOk);
+    if (c.answer)
+      ASSERT_EQ(vt::writeString(reg, vt::Hive::CurrentUser, u16(kConsentKey), u"https://shop.example", u16(c.answer)),
+                vt::kRegOk);
+    FakeBrowser browser(L"https://shop.example/pay.html");
+    FakeSite site;
+    site.browser = &browser;
+    ASSERT_EQ(withSite_->SetSite(static_cast<IServiceProvider*>(&site)), S_OK);
+    mark();
+    const int callsBefore = moduleCalls();
+    VARIANT r;
+    EXCEPINFO e;
+    const HRESULT hr = invoke(L"GetIDValue", DISPATCH_METHOD, {L"58", L"SN-1"}, r, e);
+    if (c.served) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(moduleCalls(), callsBefore + 2) << "GetIDValue's query and call";
+    } else {
+      EXPECT_EQ(hr, DISP_E_EXCEPTION);
+      EXPECT_EQ(e.scode, -10006);
+      EXPECT_EQ(moduleCalls(), callsBefore) << "nothing loaded";
+      const std::wstring description = e.bstrDescription ? e.bstrDescription : L"";
+      EXPECT_EQ(description.rfind(L"The page is not allowed to use this control.", 0), 0u);
+      if (c.answer == nullptr && c.mode == nullptr)
+        EXPECT_NE(description.find(L"could not be shown"), std::wstring::npos) << "its own message";
+      if (c.reason)
+        EXPECT_EQ(countOf(logSinceMark(), std::string("page not allowed (") + c.reason +
+                                               "): origin = https://shop.example]"), 1)
+            << logSinceMark();
+    }
+    SysFreeString(e.bstrDescription);
+    SysFreeString(e.bstrSource);
+    SysFreeString(e.bstrHelpFile);
+    VariantClear(&r);
+    EXPECT_EQ(withSite_->SetSite(nullptr), S_OK);
+  }
+  std::unique_ptr<vt::RegKey> answers;
+  if (vt::systemRegistry().openKey(vt::Hive::CurrentUser, u16(kConsentKey), vt::RegAccess::QueryValue, answers) ==
+      vt::kRegOk) {
+    std::u16string name;
+    EXPECT_NE(answers->enumValue(1, name), vt::kRegOk) << "a question never put leaves no answer";
+  }
+}
+
 }  // namespace
+
