@@ -3,10 +3,10 @@
 # served as its person answered (and refused when nobody can be asked);
 # `consent list` shows the answers and `consent revoke` withdraws one. The
 # person's folder is the test's own (HOME); the file's modes are checked.
-#   consent_cli.sh VARTOK-CLI WORK-DIR
+#   consent_cli.sh VARTOK-CLI SCRIPTED-PINENTRY WORK-DIR
 # Exit status 0 when every case passed; each failure is printed as [FAIL].
 set -uo pipefail
-cli=$1 work=$2
+cli=$1 pinentry=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/log" "$work/home" || exit 1
 export HOME=$work/home VARTOK_CONSENT_DIALOG=off
 unset XDG_CONFIG_HOME
@@ -56,6 +56,31 @@ check "a file others may read is not read" 1 "cannot be read" consent list
 case "$(page https://shop.example/)" in
   *"errorNo -10006"*) ;; *) fail "answers that cannot be trusted: refused" ;; esac
 chmod 600 "$file"
+
+# The real question, answered by a scripted pinentry: Allow once serves the
+# one call and keeps nothing; Always and Deny are kept and not asked again.
+rm -f "$file"
+asked() { grep -c '^CONFIRM$' "$work/pinentry.log" 2>/dev/null || echo 0; }
+ask() {  # ANSWER ORIGIN: the call's errorNo line
+  VARTOK_CONSENT_DIALOG= VARTOK_PINENTRY=$pinentry DISPLAY=:99 FAKE_CONSENT_ANSWER=$1 \
+    FAKE_CONSENT_LOG=$work/pinentry.log "$cli" --log "$work/log" --origin "$2" checkDriver 07 2>&1
+}
+case "$(ask once https://once.example/)" in *"errorNo -10002"*) ;; *) fail "Allow once: served" ;; esac
+grep -q "^SETDESC https://once.example wants to use your certificate keys$" "$work/pinentry.log" ||
+  fail "the question names the site: $(cat "$work/pinentry.log")"
+[ "$("$cli" consent list)" = "" ] || fail "Allow once is never kept"
+case "$(ask once https://once.example/)" in *"errorNo -10002"*) ;; *) fail "once again: asked again" ;; esac
+[ "$(asked)" = 2 ] || fail "each call of vartok-cli is its own once: $(asked)"
+case "$(ask always https://always.example/)" in *"errorNo -10002"*) ;; *) fail "Always: served" ;; esac
+case "$(ask deny https://deny.example/)" in *"errorNo -10006"*) ;; *) fail "Deny: refused" ;; esac
+case "$(ask error https://broken.example/)" in *"errorNo -10006"*) ;; *) fail "a pinentry that fails: refused" ;; esac
+check "Always and Deny are kept" 0 $'allow https://always.example\ndeny https://deny.example' consent list
+before=$(asked)
+case "$(ask once https://always.example/)" in *"errorNo -10002"*) ;; *) fail "kept allow: served" ;; esac
+case "$(ask once https://deny.example/)" in *"errorNo -10006"*) ;; *) fail "kept deny: refused" ;; esac
+[ "$(asked)" = "$before" ] || fail "kept answers are not asked again"
+grep -q "the question could not be shown: pinentry could not show it" "$work"/log/*.log ||
+  fail "the failed dialog's own message in the log"
 
 # ConsentMode and a policy win over the person.
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"ConsentMode"="deny"\r\n' > "$work/deny.reg"
