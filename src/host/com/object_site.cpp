@@ -114,6 +114,15 @@ bool addAddress(std::vector<std::string>& addresses, const std::u16string& url) 
   return true;
 }
 
+// The window a question to the person is owned by: the in-place site's
+// (the browser's tab), through IOleWindow; none when the site offers none.
+HWND siteWindow(IUnknown* site) {
+  ComRef<IOleWindow> window;
+  if (FAILED(site->QueryInterface(IID_IOleWindow, window.out())) || !window) return nullptr;
+  HWND hwnd = nullptr;
+  return SUCCEEDED(window->GetWindow(&hwnd)) ? hwnd : nullptr;
+}
+
 }  // namespace
 
 // Both addresses are asked for where the host offers them, and both must be
@@ -143,6 +152,7 @@ CallerContext CVartok::SiteCaller::context() {
   // The page's own address first, the top-level window's last.
   if (document == Found::Address && !addAddress(caller.addresses, own)) caller.readable = false;
   if (browser == Found::Address && !addAddress(caller.addresses, top)) caller.readable = false;
+  caller.ownerWindow = siteWindow(site);
   return caller;
 }
 
