@@ -2,8 +2,14 @@
 # A pinentry of the tests' own that answers CONFIRM as FAKE_CONSENT_ANSWER
 # says: once (OK), always (NOTOK), deny (Cancel), error, die. Every command
 # it receives is appended to FAKE_CONSENT_LOG; with FAKE_CONSENT_WAIT set to
-# a file, it waits for that file before answering.
+# a file, it waits for that file before answering. FAKE_CONSENT_ANSWER_FILE
+# holds the answer instead, for a program started by another (the browsers'
+# host), and FILE.wait the file to wait for.
 answer=${FAKE_CONSENT_ANSWER:-deny}
+if [ -n "$FAKE_CONSENT_ANSWER_FILE" ]; then
+  answer=$(cat "$FAKE_CONSENT_ANSWER_FILE" 2>/dev/null || echo deny)
+  [ -e "$FAKE_CONSENT_ANSWER_FILE.wait" ] && FAKE_CONSENT_WAIT=$(cat "$FAKE_CONSENT_ANSWER_FILE.wait")
+fi
 echo "OK Pleased to meet you"
 while IFS= read -r line; do
   [ -n "$FAKE_CONSENT_LOG" ] && printf '%s\n' "$line" >> "$FAKE_CONSENT_LOG"
