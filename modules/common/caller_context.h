@@ -2,32 +2,14 @@
 // calls (the optional export VtSetCallerContext): the page's origin, the key
 // type's name and the window a dialog should belong to.
 //
-// The struct and the function type are the public module interface's; they
-// are declared here, once for our modules, until the public module header
-// carries them, and must stay identical to it.
+// The struct and the function type are the module interface's own
+// (core/module_exports.h), the one declaration the control calls through.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "caller_key.h"
-#include "platform/abi.h"
-
-extern "C" {
-/* What the control tells a module of the caller before a member's module
-   calls. Optional: a module without this export is called as before. */
-typedef struct VtCallerContext {
-  unsigned int size;         /* sizeof(VtCallerContext): later fields go after these */
-  const char* origin;        /* UTF-8 serialised origin of the page ("https://bank.example"),
-                                NULL for local code (a local script, vartok-cli without --origin) */
-  const char* keyTypeName;   /* UTF-8 name of the key type as the control knows it; may be NULL */
-  void* ownerWindow;         /* Windows: the browser window (HWND) a dialog should be owned by; NULL when none */
-} VtCallerContext;
-/* cdecl, undecorated. Called once after the module is loaded for a call, before
-   the member's first other export. Returns 0; any other value is ignored by the
-   control. The pointers are valid only during the call: copy what you keep. */
-typedef int(VT_CDECL* VtSetCallerContextFn)(const VtCallerContext* context);
-/* export name: "VtSetCallerContext" */
-}
+#include "core/module_exports.h"
 
 namespace vtmod {
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/caller.h"
+#include "core/consent.h"
 #include "core/env.h"
 #include "core/status.h"
 #include "platform/bstr.h"
@@ -23,9 +24,10 @@ namespace vt {
 class Control {
  public:
   // `caller` tells the origin policy who calls this object; null for local
-  // code (then env's own caller, if any, applies).
+  // code (then env's own caller, if any, applies). The sites its person
+  // allows once are this object's own.
   explicit Control(const Env& env, Caller* caller = nullptr)
-      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller} {}
+      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller, env.consent, &once_} {}
 
   // A null [out] pointer gives E_POINTER and nothing else happens: the
   // dispatch layer never passes one, direct vtable callers might.
@@ -59,6 +61,7 @@ class Control {
   const Env& env() const { return env_; }
 
  private:
+  AllowedOnce once_;
   const Env env_;  // the caller's own copy: the registry and the rest are shared
 };
 

@@ -9,6 +9,8 @@ class Registry;
 class ModuleLoader;
 class DiagnosticLog;
 class Caller;
+struct ConsentServices;
+class AllowedOnce;
 
 struct Env {
   Registry& registry;
@@ -17,6 +19,11 @@ struct Env {
   // The page that calls, for the origin policy; null for local code (the
   // process's own Env, the CLI). Each control object supplies its own.
   Caller* caller = nullptr;
+  // Who is asked when a page calls and the machine has no policy (the
+  // person's store and dialog); null: nobody, so such a page is refused.
+  ConsentServices* consent = nullptr;
+  // The sites this object was allowed once (each control object its own).
+  AllowedOnce* once = nullptr;
 };
 
 // The process's real registry, module loader and log.

@@ -1,6 +1,9 @@
 #include "core/key_module.h"
 
 #include "core/key_type_registry.h"
+#include "core/member_edge.h"
+#include "core/module_exports.h"
+#include "codec/utf8.h"
 
 namespace vt {
 
@@ -9,8 +12,26 @@ StatusCode KeyModule::open(const Env& env, const KeyTypeRef& type, ModuleFile fi
   config_ = KeyTypeConfig{};
   if (!KeyTypeRegistry(env.registry).findType(type, config_)) return status::kTypeNotConfigured;
   const std::u16string& path = file == ModuleFile::Hard ? config_.hardCtrlPath : config_.softCtrlPath;
-  if (!path.empty()) module_ = env.modules.load(path);
+  // Only an absolute path: a bare or relative one would be looked for along
+  // the search path, where whoever can write to one of its folders decides.
+  if (!isAbsolutePath(path, env.modules.pathStyle())) return status::kModuleNotLoadable;
+  module_ = env.modules.load(path);
   return module_ ? status::kOk : status::kModuleNotLoadable;
+}
+
+void KeyModule::tellCaller(const KeyTypeRef& type) {
+  VtSetCallerContextFn set = nullptr;
+  if (find("VtSetCallerContext", set) != status::kOk) return;
+  const CallerContext& caller = admittedCaller();
+  // A page is never told as local code: one whose own address names no
+  // origin is the opaque origin "null", which no PIN setting serves.
+  std::string origin;
+  if (!caller.isLocal()) origin = caller.pageOrigin().value_or("null");
+  std::string typeName;
+  if (!utf16ToUtf8(type.code, typeName)) typeName.clear();
+  VtCallerContext context{sizeof(VtCallerContext), caller.isLocal() ? nullptr : origin.c_str(),
+                          typeName.empty() ? nullptr : typeName.c_str(), caller.ownerWindow};
+  set(&context);
 }
 
 }  // namespace vt

@@ -16,7 +16,8 @@ enum class ModuleFile { Hard, Soft };  // hardCtrlPath, or softCtrlPath
 
 class KeyModule {
  public:
-  // Finds the key type (-10002) and loads the module it names (-10000).
+  // Finds the key type (-10002) and loads the module it names (-10000, also
+  // for a path that is not absolute).
   StatusCode open(const Env& env, const KeyTypeRef& type, ModuleFile file);
   // Looks the export up (-10001).
   template <class Fn>
@@ -32,6 +33,11 @@ class KeyModule {
     StatusCode code = open(env, type, file);
     return code != status::kOk ? code : find(name, fn);
   }
+  // Tells the module who calls, through its optional VtSetCallerContext:
+  // the admitted caller's origin (null for local code), the type code as
+  // the key type's name and the owner window. A module without the export
+  // is called as before.
+  void tellCaller(const KeyTypeRef& type);
   const KeyTypeConfig& config() const { return config_; }
   bool loaded() const { return module_ != nullptr; }
 

@@ -8,6 +8,8 @@
 #include <new>
 #include <string_view>
 
+#include "core/caller.h"
+#include "core/consent.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
@@ -23,10 +25,38 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
-// status::kOk when env's caller may use the members that reach a key or the
-// system; status::kPageNotAllowed (and a log record) for a page that the
+// The one rule of admission: status::kOk when `caller` may use the members
+// that reach a key or the system; status::kPageNotAllowed (and one log
+// record) for a page that cannot be read, or one of whose addresses the
 // machine's origin policy does not allow. Local code is always allowed.
-StatusCode admitCaller(const Env& env);
+StatusCode admitCaller(const Env& env, const CallerContext& caller);
+
+// The edge's whole decision: admitCaller's rule where it decides (local
+// code, an unreadable page, a machine with a policy, a host that serves no
+// page without one), and otherwise the person's answer (core/consent.h),
+// asked here before anything is loaded. A page is never served merely
+// because the machine has no policy.
+Admission admitWithConsent(const Env& env, const CallerContext& caller);
+
+// What env's caller is now: local code when env has none.
+CallerContext callerOf(const Env& env);
+
+// The caller of the member that runs on this thread, as it was admitted at
+// the member's edge, for what the member hands on (a module is told the
+// page's origin); local code outside any member. Valid until the member ends.
+const CallerContext& admittedCaller() noexcept;
+
+// Makes `caller` the admitted caller for its lifetime (memberEdge does it).
+class AdmittedCallerScope {
+ public:
+  explicit AdmittedCallerScope(const CallerContext& caller) noexcept;
+  ~AdmittedCallerScope();
+  AdmittedCallerScope(const AdmittedCallerScope&) = delete;
+  AdmittedCallerScope& operator=(const AdmittedCallerScope&) = delete;
+
+ private:
+  const CallerContext* previous_;
+};
 
 // A failure that the edge itself reports, the way the member reports its own.
 inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
@@ -39,6 +69,13 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
   return code == status::kNoMemory ? kEOutOfMemory : code;
 }
 
+// The same for a refusal at the edge, with its own description when it has one.
+inline HResult reportAtEdge(Report report, const Admission& refused) noexcept {
+  if (report == Report::ErrorInfo && !refused.description.empty())
+    return publishError(refused.code, refused.description.c_str());
+  return reportAtEdge(report, refused.code);
+}
+
 // `env` is what the control works against. A caller that the origin policy
 // refuses gets status::kPageNotAllowed and nothing else happens: no module
 // is loaded, no out value is written but `statusOut`, the member's own copy
@@ -46,11 +83,13 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
 template <class Body>
 HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
   try {
-    const StatusCode admitted = admitCaller(env);
-    if (admitted != status::kOk) {
-      if (statusOut) *statusOut = admitted;
+    const CallerContext caller = callerOf(env);
+    const Admission admitted = admitWithConsent(env, caller);
+    if (admitted.code != status::kOk) {
+      if (statusOut) *statusOut = admitted.code;
       return reportAtEdge(report, admitted);
     }
+    const AdmittedCallerScope scope(caller);
     return body();
   } catch (...) {
     return reportAtEdge(report, status::kNoMemory);

@@ -1,7 +1,8 @@
 // One module call of a member: find the key type, load its module, look up
 // the export, (for most members) fit the key serial number into its fixed
 // buffer, call, and free the module before the member publishes anything.
-// A gate that applies to every module call goes in here once.
+// A gate that applies to every module call goes in here once, and so does
+// telling the module who calls (VtSetCallerContext) before its first export.
 #pragma once
 #include <string_view>
 #include <type_traits>
@@ -39,6 +40,7 @@ ModuleStatus withExport(const Env& env, const KeyTypeRef& type, ModuleFile file,
   Fn fn = nullptr;
   const StatusCode code = module.openExport(env, type, file, name, fn);
   if (code != status::kOk) return {code, true};
+  module.tellCaller(type);
   if constexpr (std::is_invocable_v<Body&, Fn, const KeyTypeConfig&>)
     return {body(fn, module.config()), false};
   else

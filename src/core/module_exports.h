@@ -25,3 +25,19 @@ typedef int(VT_CDECL* VtCreatePKCS10Fn)(const char* request, int requestLength, 
                                         unsigned char* out, int* size);
 typedef int(VT_CDECL* VtWritePKCS7Fn)(const char* keySerial, const char* certificates, int length);
 }
+
+// What the control tells a module of its caller before a member's module
+// calls (the optional export "VtSetCallerContext"): a module without it is
+// called as before. The same declaration as the public vendor header's.
+extern "C" {
+typedef struct VtCallerContext {
+  unsigned int size;        /* sizeof(VtCallerContext): later fields go after these */
+  const char* origin;       /* UTF-8 serialised origin of the page, NULL for local code */
+  const char* keyTypeName;  /* UTF-8 name of the key type as the control knows it; may be NULL */
+  void* ownerWindow;        /* Windows: the browser window (HWND) a dialog should be owned by; NULL when none */
+} VtCallerContext;
+/* Called once after the module is loaded for a call, before the member's
+   first other export. Its return is ignored. The pointers are valid only
+   during the call. */
+typedef int(VT_CDECL* VtSetCallerContextFn)(const VtCallerContext* context);
+}

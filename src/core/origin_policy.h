@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/status.h"
 
 namespace vt {
-
-// What applies when no policy is configured: the COM control answers every
-// page (existing installations keep working); the browser host none.
-enum class MissingPolicy { AllowAll, DenyAll };
 
 // The serialised origin of a URL or origin text, "scheme://host[:port]"
 // lower-cased, host in ASCII form, default port dropped; nullopt when it has

@@ -1,5 +1,6 @@
-// The process's real registry, module loader and log.
+// The process's real registry, module loader, log and consent services.
 #include "core/env.h"
+#include "core/consent.h"
 #include "core/diagnostic_log.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
@@ -7,7 +8,7 @@
 namespace vt {
 
 Env& systemEnv() {
-  static Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
+  static Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system(), nullptr, &systemConsentServices()};
   return env;
 }
 

@@ -33,6 +33,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import zipfile
@@ -130,6 +131,16 @@ class Fixture:
                     self.config_before = f.read()
         self.env.pop("VARTOK_SOFTKEY_PIN", None)
         self.env.pop("DISPLAY", None)
+        # A question to the person is answered by a scripted pinentry, as the
+        # file FAKE_CONSENT_ANSWER_FILE says; the host alone is given a
+        # display name (the script needs none), the browsers stay headless.
+        self.consent_answer = self.path("consent-answer")
+        self.consent_log = self.path("consent-pinentry.log")
+        self.consent_wait = self.path("consent-go")
+        self.env.update(VARTOK_PINENTRY=os.path.join(args.source, "tests", "platform", "consent_pinentry.sh"),
+                        FAKE_CONSENT_ANSWER_FILE=self.consent_answer, FAKE_CONSENT_LOG=self.consent_log,
+                        VT_HOST_DISPLAY=":99")
+        self.env.pop("VARTOK_CONSENT_DIALOG", None)
         self.run_admin("plug", KEY_ID)
         self.wrapper = None if self.installed else self.write_wrapper()
         self.server = PageServer(args.source, self.admin, self.ca, self.dir, self.env)
@@ -154,8 +165,10 @@ class Fixture:
         text = ("Windows Registry Editor Version 5.00\r\n\r\n"
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\r\n"
                 "\"TEVHardCtrlPath\"=\"%s\"\r\n\"TEVSoftCtrlPath\"=\"%s\"\r\n\"TEVCtrlEdition\"=\"1.0\"\r\n\r\n"
-                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n\"AllowedOrigins\"=%s\r\n"
-                % (reg_text(module), reg_text(module), reg_multi_sz(origins)))
+                % (reg_text(module), reg_text(module)))
+        if origins is not None:  # None: no policy, so the person is asked
+            text += ("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n\"AllowedOrigins\"=%s\r\n"
+                     % reg_multi_sz(origins))
         os.makedirs(os.path.dirname(self.config), exist_ok=True)
         with open(self.config, "w", newline="") as f:
             f.write(text)
@@ -175,7 +188,8 @@ class Fixture:
         else:
             run = 'exec "%s" "$@" 2>>"$VT_HOST_LOG"' % self.host
         with open(w, "w") as f:
-            f.write('#!/bin/sh\necho $$ >"$VT_HOST_PIDS/$$"\n%s\n' % run)
+            f.write('#!/bin/sh\necho $$ >"$VT_HOST_PIDS/$$"\n'
+                    '[ -n "$VT_HOST_DISPLAY" ] && export DISPLAY="$VT_HOST_DISPLAY"\n%s\n' % run)
         os.chmod(w, 0o755)
         return w
 
@@ -927,6 +941,108 @@ def case_deep_arguments(b, fx):
     expect(not wrong, "\n  ".join([""] + wrong))
 
 
+CONSENT_FIRST_CALL = """
+  const request = {id: 1, member: "getMediaID", args: [%s]};
+  const answer = new Promise((resolve) => {
+    addEventListener("message", function on(e) {
+      const m = e.data;
+      if (e.source === window && m && m.channel === "vartok:extension" && m.kind === "answer" && m.id === 1) {
+        removeEventListener("message", on);
+        resolve(m);
+      }
+    });
+    postMessage(Object.assign({channel: "vartok:page", kind: "call"}, request), "*");
+  });
+  const early = await Promise.race([answer.then(() => "answered"),
+                                    new Promise(r => setTimeout(() => r("waiting"), 1500))]);
+  return {early: early, answer: await answer};
+"""
+
+
+def case_consent(b, fx):
+    """With no policy the page's first call waits on the person's answer,
+    asked by the host through pinentry: once serves that page, always is
+    kept and not asked again, deny is kept and refused."""
+    if fx.installed or fx.wine:
+        print("  (the person is asked through pinentry by the Linux host of the build only)")
+        return
+    consent_file = os.path.join(fx.env["XDG_CONFIG_HOME"], "vartok", "consent")
+
+    def asked():
+        try:
+            with open(fx.consent_log) as f:
+                return f.read().count("CONFIRM\n")
+        except FileNotFoundError:
+            return 0
+
+    def kept():
+        try:
+            with open(consent_file) as f:
+                return [l.strip() for l in f if not l.startswith("#") and l.strip()]
+        except FileNotFoundError:
+            return []
+
+    def answer(a):
+        with open(fx.consent_answer, "w") as f:
+            f.write(a)
+
+    fx.configure(None)
+    try:
+        # Allow once: the first call is held until the person answers.
+        answer("once")
+        if os.path.exists(fx.consent_wait):
+            os.remove(fx.consent_wait)
+        with open(fx.consent_answer + ".wait", "w") as f:
+            f.write(fx.consent_wait)
+        go = threading.Timer(3.0, lambda: open(fx.consent_wait, "w").close())
+        go.start()
+        page = b.open(fx.server.url("/examples/enrol.html"))
+        try:
+            r = page.run(CONSENT_FIRST_CALL % json.dumps(KEY_TYPE))
+        finally:
+            go.cancel()
+            page.close()
+        os.remove(fx.consent_answer + ".wait")
+        expect(r["early"] == "waiting", "the first call did not wait for the answer: %s" % json.dumps(r))
+        expect(r["answer"]["ok"] and r["answer"]["value"] == KEY_ID, "Allow once: %s" % json.dumps(r))
+        with open(fx.consent_log) as f:
+            log = f.read()
+        expect("SETDESC %s wants to use your certificate keys\n" % fx.allowed in log, "the question: %s" % log)
+        expect(kept() == [], "Allow once is never kept: %s" % kept())
+
+        # Always: kept, and a new page of the site is not asked again.
+        answer("always")
+        page = b.open(fx.server.url("/examples/enrol.html"))
+        try:
+            out = calls(page, [["getMediaID", [KEY_TYPE]]])
+        finally:
+            page.close()
+        expect(out[0]["ok"] and out[0]["value"] == KEY_ID, "Always allow: %s" % json.dumps(out))
+        before = asked()
+        page = b.open(fx.server.url("/examples/enrol.html"))
+        try:
+            out = calls(page, [["getMediaID", [KEY_TYPE]]])
+        finally:
+            page.close()
+        expect(out[0]["ok"] and asked() == before, "a site always allowed is not asked again: %s" % json.dumps(out))
+
+        # Deny: refused, kept, not asked again.
+        answer("deny")
+        for _ in range(2):
+            page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
+            try:
+                out = calls(page, [["getMediaID", [KEY_TYPE]]])
+            finally:
+                page.close()
+            expect(not out[0]["ok"] and out[0]["number"] == NOT_ALLOWED[0], "Deny: %s" % json.dumps(out))
+        expect(kept() == ["allow %s" % fx.allowed, "deny %s" % fx.denied], "the kept answers: %s" % kept())
+        expect(asked() == before + 1, "a denied site is not asked again")
+    finally:
+        fx.configure([fx.allowed])
+        if os.path.exists(consent_file):
+            os.remove(consent_file)
+
+
 def case_no_extension(b, fx):
     """Where neither the extension nor ActiveX is there, connect() says so."""
     with open(os.path.join(fx.args.source, "pagelib", "vartok.js")) as f:
@@ -955,7 +1071,7 @@ CASES = {"enrol": case_enrol, "media-id": case_media_id, "failure-code": case_fa
          "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
          "host-exits": case_host_exits, "worker-stops": case_worker_stops, "no-extension": case_no_extension,
          "sandboxed": case_sandboxed, "odd-shapes": case_odd_shapes,
-         "deep-arguments": case_deep_arguments}
+         "deep-arguments": case_deep_arguments, "consent": case_consent}
 
 
 def main():

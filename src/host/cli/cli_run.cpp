@@ -5,10 +5,14 @@
 //
 //   vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...
 //   vartok-cli [--reg FILE]... --policy
+//   vartok-cli consent list | consent revoke ORIGIN
 //
 // --origin makes the call as a page at URL would (a sited control), so that
 // the origin policy applies; without it the call is local code, as a script
-// run by cscript is. --policy shows the origin policy and which entries are
+// run by cscript is; a page on a machine without a policy is asked about
+// (pinentry), and "Allow once" serves the one call. `consent` lists the
+// person's remembered answers or withdraws one. --policy shows the origin
+// policy and which entries are
 // used.
 //
 // An ARG "@FILE" stands for the text of FILE. The member's result goes to
@@ -31,10 +35,12 @@
 
 #include "cli_members.h"
 #include "core/caller.h"
+#include "core/consent.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/diagnostic_log.h"
 #include "core/origin_policy.h"
+#include "codec/utf8.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
 #include "platform/memory_registry.h"
@@ -48,11 +54,14 @@ namespace {
 void usage(std::ostream& out) {
   out << "usage: vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...\n"
          "       vartok-cli [--reg FILE]... --policy\n"
+         "       vartok-cli consent list | consent revoke ORIGIN\n"
          "  --reg FILE   load a .reg file (key types under HKLM\\SOFTWARE\\Orvane\\CertDllConfig,\n"
          "               the origin policy under HKLM\\SOFTWARE\\Orvane\\VartokPolicy)\n"
          "  --log DIR    write the diagnostic log under DIR instead of the system's place\n"
          "  --origin URL call as a page at URL does, under the origin policy\n"
          "  --policy     show the origin policy and exit\n"
+         "  consent list           the sites you answered (allow or deny)\n"
+         "  consent revoke ORIGIN  withdraw the answer for ORIGIN: it is asked again\n"
          "  ARG @FILE    the text of FILE\n"
          "members:\n";
   for (const Member& m : members()) {
@@ -65,23 +74,16 @@ void usage(std::ostream& out) {
   }
 }
 
-// A page at one address, as a sited control sees it.
-class PageCaller : public Caller {
- public:
-  explicit PageCaller(std::u16string url) : url_(std::move(url)) {}
-  Kind page(std::vector<std::u16string>& urls) override {
-    urls = {url_};
-    return Kind::Page;
-  }
-
- private:
-  std::u16string url_;
-};
-
 int showPolicy(const Env& env, std::ostream& out) {
   const OriginPolicyView view = describeOriginPolicy(env);
   if (!view.present) {
-    out << "origin policy: none (every page may use the control)\n";
+    switch (readConsentMode(env.registry)) {
+      case ConsentMode::Ask: out << "origin policy: none (each page is asked about, ConsentMode ask)\n"; break;
+      case ConsentMode::Deny: out << "origin policy: none, ConsentMode deny (no page may use the control)\n"; break;
+      case ConsentMode::Bad:
+        out << "origin policy: none, ConsentMode neither ask nor deny: a bad configuration, no page may use the control\n";
+        break;
+    }
     return 0;
   }
   if (view.readStatus != 0) {
@@ -93,6 +95,41 @@ int showPolicy(const Env& env, std::ostream& out) {
   for (const auto& e : view.entries)
     out << (e.used ? "  allowed: " : "  ignored (bad entry): ") << (e.text.empty() ? "(not text)" : e.text) << "\n";
   return 0;
+}
+
+// vartok-cli consent list | revoke ORIGIN: the person's own answers.
+int consentCommand(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
+  ConsentStore& store = systemConsentStore();
+  if (args.size() == 1 && args[0] == "list") {
+    std::vector<ConsentEntry> entries;
+    if (!store.list(entries)) {
+      err << "vartok-cli: the answers in " << store.where() << " cannot be read: " << store.lastError() << "\n";
+      return 1;
+    }
+    for (const ConsentEntry& e : entries) out << (e.answer == ConsentRecord::Allow ? "allow " : "deny ") << e.origin << "\n";
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "revoke") {
+    // The site in any spelling a page has it ("https://BANK.example:443/").
+    const std::optional<std::string> origin = originOf(args[1]);
+    if (!origin) {
+      err << "vartok-cli: \"" << args[1] << "\" names no site (for example https://bank.example)\n";
+      return 2;
+    }
+    bool found = false;
+    if (!store.revoke(*origin, found)) {
+      err << "vartok-cli: the answer cannot be withdrawn from " << store.where() << ": " << store.lastError() << "\n";
+      return 1;
+    }
+    if (!found) {
+      err << "vartok-cli: no answer for " << *origin << "\n";
+      return 1;
+    }
+    out << "withdrawn: " << *origin << " (it is asked again at its next call)\n";
+    return 0;
+  }
+  err << "usage: vartok-cli consent list | consent revoke ORIGIN\n";
+  return 2;
 }
 
 // The file's bytes, straight into a secret: a file may hold a PIN. The
@@ -147,6 +184,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       break;
     }
   }
+  if (!policy && i < args.size() && args[i] == "consent")
+    return consentCommand(std::vector<std::string_view>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
+                          out, err);
   if (policy && i == args.size()) {
     Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
     return showPolicy(env, out);
@@ -181,9 +221,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 
   std::unique_ptr<DiagnosticLog> ownLog;
   if (!logDir.empty()) ownLog = std::make_unique<DiagnosticLog>(logDir + "/Ardel_TEV.log", systemLogClock());
-  Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system()};
-  std::unique_ptr<PageCaller> page;
-  if (origin) page = std::make_unique<PageCaller>(fromThreadAnsi(*origin));
+  // Without a policy a page is asked about, as the COM control asks: "Allow
+  // once" serves this one call.
+  Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system(), nullptr,
+          &systemConsentServices()};
+  // --origin plays a page at that one address, as a sited COM control
+  // sees it: a policy judges it, or the person.
+  std::unique_ptr<FixedCaller> page;
+  if (origin) {
+    std::string address;
+    const bool text = utf16ToUtf8(fromThreadAnsi(*origin), address);
+    page = std::make_unique<FixedCaller>(text ? CallerContext::page({address}, MissingPolicy::Ask)
+                                              : CallerContext::unreadablePage(MissingPolicy::Ask));
+  }
   Control control(env, page.get());
   const Outcome result = callMember(*member, control, values);
 

@@ -6,6 +6,7 @@
 
 #include "core/error_no.h"
 #include "core/messages.h"
+#include "core/member_edge.h"
 #include "core/origin_policy.h"
 #include "host/native/host_errors.h"
 #include "host/native/members.h"
@@ -19,8 +20,9 @@ namespace {
 
 constexpr const char* kNotAllowed = "The page is not allowed to use this control.";
 constexpr const char* kHowToAllow =
-    " No origin is allowed yet: an administrator allows one by adding it (for example https://bank.example) "
-    "to the AllowedOrigins value (REG_MULTI_SZ) of HKLM\\SOFTWARE\\Orvane\\VartokPolicy.";
+    " The person did not allow it, or an administrator turned asking off: an administrator allows a site by "
+    "adding it (for example https://bank.example) to the AllowedOrigins value (REG_MULTI_SZ) of "
+    "HKLM\\SOFTWARE\\Orvane\\VartokPolicy.";
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -92,9 +94,15 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   // The origin comes first: a page that may not use the control learns
   // nothing else, not even errorNo or Version. errorNo takes the refusal, as
   // the COM control's members do, so no earlier status shows through.
-  if (!r.origin || checkOrigin(env_, *r.origin, MissingPolicy::DenyAll) != status::kOk) {
+  // The extension names the page; without a policy the person is asked
+  // here, through the control object's own "allowed once".
+  caller_.set(r.origin ? CallerContext::page({*r.origin}, MissingPolicy::Ask)
+                       : CallerContext::unreadablePage(MissingPolicy::Ask));
+  const Admission admitted = admitWithConsent(control_.env(), caller_.context());
+  if (admitted.code != status::kOk) {
     setErrorNo(status::kPageNotAllowed);
     std::string msg = kNotAllowed;
+    if (!admitted.description.empty()) msg = utf16ToUtf8(admitted.description);
     if (!originPolicyConfigured(env_)) msg += kHowToAllow;
     return dump(failure(r.id, status::kPageNotAllowed, msg));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/env.h"
+#include "core/consent.h"
 #include "core/diagnostic_log.h"
 #include "host/native/host_platform.h"
 #include "host/native/install_command.h"
@@ -29,7 +30,8 @@ int serveBrowser() noexcept {
     ConfigStatus config = loadConfiguration(systemRegistry());
     if (config.unreadable)
       std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", config.detail.c_str());
-    Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
+    // Without a policy the person is asked; the host shows the question.
+    Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system(), nullptr, &systemConsentServices()};
     Session session(env, config.unreadable);
     switch (serve(standardInput(), standardOutput(), session)) {
       case HostEnd::InputEnded: return 0;

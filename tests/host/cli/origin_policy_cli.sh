@@ -21,7 +21,7 @@ check() {
 
 check "sample policy" 0 $'origin policy: 2 entries\n  allowed: https://bank.example\n  allowed: https://*.bank.example' \
   --reg "$sample" --policy
-check "no policy" 0 "origin policy: none (every page may use the control)" --policy
+check "no policy" 0 "origin policy: none (each page is asked about, ConsentMode ask)" --policy
 check "refused page" 1 "GetIDValue: errorNo -10006, returned -10006: The page is not allowed to use this control." \
   --reg "$sample" --log "$work/log" --origin "https://evil.example/enrol?sid=7" GetIDValue 07 SN-1
 check "allowed page reaches the module loader" 1 "checkDriver: errorNo -10000" \

@@ -96,6 +96,10 @@ os.makedirs(work)
 env = dict(os.environ)
 env["VARTOK_SOFTKEY_STORE"] = winpath(work + "/store") if wine else work + "/store"
 env.pop("VARTOK_SOFTKEY_PIN", None)
+# Nobody answers a question here, and the person's answers are the test's own.
+env["VARTOK_CONSENT_DIALOG"] = "off"
+env["HOME"] = work + "/home"
+env.pop("XDG_CONFIG_HOME", None)
 bindir = os.path.join(build, "bin")
 moddir = os.path.join(build, "modules")
 if wine:

@@ -1,10 +1,12 @@
-#include "assuan.h"
+#include "codec/assuan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vtmod::assuan {
+#include "platform/secret.h"
+
+namespace vt::assuan {
 namespace {
 
 TEST(AssuanEscape, ControlCharactersAndPercentCannotEndTheLine) {
@@ -67,4 +69,4 @@ TEST(AssuanCancel, IsTheCancelCodeFromAnySource) {
 }
 
 }  // namespace
-}  // namespace vtmod::assuan
+}  // namespace vt::assuan
