@@ -2,6 +2,7 @@
 // mutex, so another holder (another tab's process, or thread) makes it busy.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "platform/question_lock.h"
@@ -10,20 +11,24 @@ namespace vt {
 namespace {
 
 TEST(QuestionLock, OneHolderPerSiteAtATime) {
-  bool busy = true;
-  std::unique_ptr<QuestionLock> held;
-  std::thread other([&] { held = lockQuestion("https://bank.example", busy); });
-  other.join();
-  ASSERT_TRUE(held);
-  EXPECT_FALSE(busy);
-  std::unique_ptr<QuestionLock> second;
-  std::thread another([&] { second = lockQuestion("https://bank.example", busy); });
-  another.join();
-  EXPECT_FALSE(second);
+  std::promise<bool> locked;
+  std::promise<void> letGo;
+  // The holder keeps its thread alive while it holds: a mutex whose thread
+  // ended is abandoned, and taken by the next.
+  std::thread holder([&] {
+    bool busy = true;
+    auto held = lockQuestion("https://bank.example", busy);
+    locked.set_value(held && !busy);
+    letGo.get_future().wait();
+  });
+  ASSERT_TRUE(locked.get_future().get());
+  bool busy = false;
+  EXPECT_FALSE(lockQuestion("https://bank.example", busy));
   EXPECT_TRUE(busy) << "held by another: busy, not a failure";
   EXPECT_TRUE(lockQuestion("https://forum.example", busy)) << "another site is asked beside it";
-  std::thread releasing([&] { held.reset(); });  // a mutex is let go by the thread that holds it
-  releasing.join();
+  letGo.set_value();
+  holder.join();
+  EXPECT_TRUE(lockQuestion("https://bank.example", busy)) << "free again once let go";
 }
 
 }  // namespace
