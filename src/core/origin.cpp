@@ -4,6 +4,7 @@
 
 #include "codec/hex.h"
 #include "codec/utf8.h"
+#include "core/public_suffix.h"
 #include "core/punycode.h"
 
 namespace vt {
@@ -306,7 +307,10 @@ std::optional<OriginPattern> parseOriginPattern(std::string_view text) {
   }
   auto origin = parseAuthority(std::move(scheme), rest);
   if (!origin) return std::nullopt;
-  if (pattern.anySubdomain && (isIpHost(origin->host) || origin->serialized().size() + 2 > kMaxOriginLength))
+  // A wildcard over a public suffix (*.com, *.co.uk, *.github.io) would
+  // allow every name anyone can register there.
+  if (pattern.anySubdomain && (isIpHost(origin->host) || origin->serialized().size() + 2 > kMaxOriginLength ||
+                               wildcardReachesRegistrations(origin->host)))
     return std::nullopt;
   if (origin->scheme == "http" && (pattern.anySubdomain || (origin->host != "localhost" &&
                                                             origin->host != "127.0.0.1" && origin->host != "[::1]")))
