@@ -9,6 +9,8 @@ set -uo pipefail
 cli=$1 pinentry=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/log" "$work/home" || exit 1
 export HOME=$work/home VARTOK_CONSENT_DIALOG=off
+# The machine's policy is the test's own: none, unless a case names one.
+export VARTOK_MACHINE_CONFIG=$work/none.reg
 unset XDG_CONFIG_HOME
 file=$HOME/.config/vartok/consent
 failed=0
@@ -103,8 +105,12 @@ case "$(ask once https://two.example/)" in *"errorNo -10002"*) ;; *) fail "asked
 
 # ConsentMode and a policy win over the person.
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"ConsentMode"="deny"\r\n' > "$work/deny.reg"
-check "ConsentMode deny" 1 "errorNo -10006" --reg "$work/deny.reg" --log "$work/log" --origin https://shop.example/ checkDriver 07
-check "ConsentMode deny as --policy shows it" 0 "ConsentMode deny" --reg "$work/deny.reg" --policy
+chmod 644 "$work/deny.reg"
+VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny" 1 "errorNo -10006" --log "$work/log" \
+  --origin https://shop.example/ checkDriver 07
+VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny as --policy shows it" 0 "ConsentMode deny" --policy
+check "a --reg file names no ConsentMode" 1 "errorNo -10002" --reg "$work/deny.reg" --log "$work/log" \
+  --origin https://shop.example/ checkDriver 07
 unset HOME
 check "no home: no store" 1 "no home folder" consent list
 
