@@ -107,10 +107,10 @@ case "$(ask once https://two.example/)" in *"errorNo -10002"*) ;; *) fail "asked
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"ConsentMode"="deny"\r\n' > "$work/deny.reg"
 chmod 644 "$work/deny.reg"
 VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny" 1 "errorNo -10006" --log "$work/log" \
-  --origin https://shop.example/ checkDriver 07
+  --origin https://always.example/ checkDriver 07
 VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny as --policy shows it" 0 "ConsentMode deny" --policy
 check "a --reg file names no ConsentMode" 1 "errorNo -10002" --reg "$work/deny.reg" --log "$work/log" \
-  --origin https://shop.example/ checkDriver 07
+  --origin https://always.example/ checkDriver 07
 unset HOME
 check "no home: no store" 1 "no home folder" consent list
 

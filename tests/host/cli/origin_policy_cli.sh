@@ -63,7 +63,7 @@ VARTOK_MACHINE_CONFIG="$work/bad/vartok.reg" check "bad entries allow nothing" 1
 # A user's own file names no policy: neither one of its own ("*" and
 # http://localhost:8080 above) nor in place of the machine's.
 VARTOK_MACHINE_CONFIG="$work/none.reg" check "a --reg file's policy is none" 0 \
-  "origin policy: none (every page may use the control)" --reg "$work/bad/vartok.reg" --policy
+  "origin policy: none (each page is asked about, ConsentMode ask)" --reg "$work/bad/vartok.reg" --policy
 check "a --reg file's policy does not replace the machine's" 1 "checkDriver: errorNo -10006" \
   --reg "$work/bad/vartok.reg" --log "$work/log" --origin "http://localhost:8080/" checkDriver 07
 
