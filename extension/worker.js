@@ -62,7 +62,44 @@ function openHost(frame) {
   return host;
 }
 
+// The options page (options.html) lists and withdraws the person's answers
+// through a host of its own. Only that page of this extension may: its
+// requests carry no page origin, which the host takes as the extension's own.
+function optionsPort(port) {
+  var page = api.runtime.getURL("options.html");
+  return port.name === "vartok-options" && port.sender && port.sender.id === api.runtime.id &&
+    typeof port.sender.url === "string" && port.sender.url.split(/[?#]/)[0] === page;
+}
+
+function serveOptions(port) {
+  var host = null;
+  port.onMessage.addListener(function (m) {
+    if (!m || typeof m.id !== "number" || (m.action !== "list" && m.action !== "revoke")) return;
+    if (!host) {
+      try {
+        host = api.runtime.connectNative(HOST);
+      } catch (e) {
+        host = null;
+      }
+      if (!host) {
+        port.postMessage({ id: m.id, ok: false, error: { number: HOST_GONE, message: HOST_GONE_MESSAGE } });
+        return;
+      }
+      host.onMessage.addListener(function (answer) { try { port.postMessage(answer); } catch (e) { /* gone */ } });
+      host.onDisconnect.addListener(function () { host = null; });
+    }
+    var request = { id: m.id, consent: m.action };
+    if (m.action === "revoke") request.site = String(m.site);
+    host.postMessage(request);
+  });
+  port.onDisconnect.addListener(function () { if (host) host.disconnect(); });
+}
+
 api.runtime.onConnect.addListener(function (port) {
+  if (optionsPort(port)) {
+    serveOptions(port);
+    return;
+  }
   if (port.name !== "vartok" || !port.sender || port.sender.id !== api.runtime.id) {
     port.disconnect();
     return;

@@ -2,13 +2,16 @@
 // calls (the optional export VtSetCallerContext): the page's origin, the key
 // type's name and the window a dialog should belong to.
 //
-// The struct and the function type are the module interface's own
-// (core/module_exports.h), the one declaration the control calls through.
+// The struct and the function type are the public module interface's,
+// declared once in core/module_exports.h until the public module header
+// carries them.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "caller_key.h"
+#include "platform/abi.h"
+
 #include "core/module_exports.h"
 
 namespace vtmod {

@@ -6,6 +6,7 @@
 #include "codec/utf8.h"
 #include "core/diagnostic_log.h"
 #include "core/origin_policy.h"
+#include "platform/question_lock.h"
 #include "platform/registry.h"
 
 namespace vt {
@@ -73,7 +74,7 @@ void OpenQuestions::close(const std::string& origin) {
 }
 
 ConsentServices& systemConsentServices() {
-  static OpenQuestions questions;
+  static OpenQuestions questions(true);
   static ConsentServices services{systemConsentStore(), systemConsentDialog(), questions};
   return services;
 }
@@ -123,6 +124,13 @@ Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* 
 
   QuestionOpen question(services->questions, origin);
   if (!question.held()) return refuse("a question for this site is already open", origin);
+  std::unique_ptr<QuestionLock> elsewhere;
+  if (services->questions.acrossProcesses()) {
+    bool busy = false;
+    elsewhere = lockQuestion(origin, busy);
+    if (!elsewhere)
+      return refuse(busy ? "a question for this site is already open" : "the question's lock cannot be had", origin);
+  }
   std::string why;
   const ConsentChoice choice = services->dialog.ask(ConsentQuestion{origin, ownerWindow}, why);
   switch (choice) {

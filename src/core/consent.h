@@ -14,9 +14,11 @@
 // asked: the object in that page (COM), the connection of that page (the
 // native host), the one call (vartok-cli). It is never written down.
 //
-// At most one question is open for a site in a process: another call for
-// the same site while it is open is refused with -10006 (it does not wait:
-// a page's thread blocked on another page's dialog would hang that page).
+// At most one question is open for a site at a time, in a process and
+// across the person's processes (Internet Explorer's tabs, vartok-cli):
+// another call for the same site while it is open is refused with -10006
+// (it does not wait: a page's thread blocked on another page's dialog would
+// hang that page).
 #pragma once
 #include <mutex>
 #include <set>
@@ -38,14 +40,18 @@ enum class ConsentMode { Ask, Deny, Bad };
 // "ask"; anything else (another type, another text) is Bad.
 ConsentMode readConsentMode(Registry& registry);
 
-// The sites that have a question open, for a whole process.
+// The sites that have a question open, for a whole process and, with
+// `acrossProcesses`, for the person's session (platform/question_lock.h).
 class OpenQuestions {
  public:
+  explicit OpenQuestions(bool acrossProcesses = false) : acrossProcesses_(acrossProcesses) {}
+  bool acrossProcesses() const { return acrossProcesses_; }
   // False when `origin` already has one open.
   bool open(const std::string& origin);
   void close(const std::string& origin);
 
  private:
+  const bool acrossProcesses_;
   std::mutex mutex_;
   std::set<std::string> open_;
 };

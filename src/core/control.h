@@ -25,9 +25,10 @@ class Control {
  public:
   // `caller` tells the origin policy who calls this object; null for local
   // code (then env's own caller, if any, applies). The sites its person
-  // allows once are this object's own.
-  explicit Control(const Env& env, Caller* caller = nullptr)
-      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller, env.consent, &once_} {}
+  // allows once are this object's own, or `once`'s when a host keeps them
+  // for longer than one object (the browsers' host: for a frame's life).
+  explicit Control(const Env& env, Caller* caller = nullptr, AllowedOnce* once = nullptr)
+      : env_{env.registry, env.modules, env.log, caller ? caller : env.caller, env.consent, once ? once : &once_} {}
 
   // A null [out] pointer gives E_POINTER and nothing else happens: the
   // dispatch layer never passes one, direct vtable callers might.

@@ -1,7 +1,8 @@
 // The origin policy: which web origins may use the control. An administrator
 // sets it machine-wide, HKLM\SOFTWARE\Orvane\VartokPolicy, value
 // AllowedOrigins (REG_MULTI_SZ, one pattern per string); it is read at every
-// call so that a change takes effect at once.
+// call so that a change takes effect at once. On Linux the hosts load it from
+// the machine's file only (platform/machine_policy.h).
 #pragma once
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "core/status.h"
 
 namespace vt {
+
+// HKLM's key of the policy, for the hosts that load it (platform/machine_policy.h).
+inline constexpr std::u16string_view kOriginPolicyKey = u"SOFTWARE\\Orvane\\VartokPolicy";
 
 // The serialised origin of a URL or origin text, "scheme://host[:port]"
 // lower-cased, host in ASCII form, default port dropped; nullopt when it has

@@ -108,6 +108,9 @@ class Fixture:
                         XDG_CACHE_HOME=self.path("home/.cache"), XDG_DATA_HOME=self.path("home/.local/share"),
                         VARTOK_SOFTKEY_STORE=self.win_path(self.store) if self.wine else self.store,
                         VARTOK_CONFIG=self.path("vartok.reg"),
+                        # The policy only from a file held as the machine's
+                        # (root's, 0644, in this run's own folder).
+                        VARTOK_MACHINE_CONFIG=self.path("vartok.reg"),
                         VT_HOST_PIDS=self.pid_dir, VT_HOST_LOG=self.host_log)
         # Wine takes its code page from the locale: the one the project's Wine runs use.
         self.env["LANG"] = "en_US.UTF-8" if self.wine else "C.UTF-8"
@@ -126,6 +129,7 @@ class Fixture:
         self.config_before = None
         if self.installed:
             del self.env["VARTOK_CONFIG"]
+            del self.env["VARTOK_MACHINE_CONFIG"]
             if os.path.exists(self.config):
                 with open(self.config, "rb") as f:
                     self.config_before = f.read()
@@ -172,6 +176,7 @@ class Fixture:
         os.makedirs(os.path.dirname(self.config), exist_ok=True)
         with open(self.config, "w", newline="") as f:
             f.write(text)
+        os.chmod(self.config, 0o644)
         if self.wine:
             # Wine's reg.exe reads hex(7) data of an 8-bit .reg file as 8-bit
             # text; a UTF-16 file, as regedit writes them, is read right.
@@ -1043,6 +1048,59 @@ def case_consent(b, fx):
             os.remove(consent_file)
 
 
+def case_options(b, fx):
+    """The extension's options page lists the person's answers through the
+    host and withdraws one; a web page cannot get them."""
+    if fx.installed or fx.wine or not isinstance(b, Chromium):
+        print("  (Chromium with the Linux host of the build only: Firefox names its extension pages per profile)")
+        return
+    consent_file = os.path.join(fx.env["XDG_CONFIG_HOME"], "vartok", "consent")
+    os.makedirs(os.path.dirname(consent_file), mode=0o700, exist_ok=True)
+    os.chmod(os.path.dirname(consent_file), 0o700)
+    with open(consent_file, "w") as f:
+        f.write("allow %s\ndeny %s\n" % (fx.allowed, fx.denied))
+    os.chmod(consent_file, 0o600)
+    try:
+        page = b.open("chrome-extension://%s/options.html" % CHROMIUM_ID)
+        try:
+            listed = page.run("return await window.vartokOptions.show();")
+            after = page.run("return await window.vartokOptions.withdraw(%s);" % json.dumps(fx.denied))
+        finally:
+            page.close()
+        expect(listed.get("ok") and listed.get("value") == [{"site": fx.allowed, "answer": "allow"},
+                                                             {"site": fx.denied, "answer": "deny"}],
+               "the options page's list: %s" % json.dumps(listed))
+        expect(after.get("ok") and after.get("value") == [{"site": fx.allowed, "answer": "allow"}],
+               "after withdrawing: %s" % json.dumps(after))
+        with open(consent_file) as f:
+            expect(("deny %s\n" % fx.denied) not in f.read(), "the withdrawn answer is gone from the file")
+        # A web page's message with the same words is a page's call, nothing more.
+        page = b.open(fx.server.url("/examples/enrol.html"))
+        try:
+            out = page.run(CALLS_RAW % json.dumps({"id": 5, "consent": "list"}))
+        finally:
+            page.close()
+        expect(not out.get("ok") and "value" not in out, "a page got the answers: %s" % json.dumps(out))
+    finally:
+        if os.path.exists(consent_file):
+            os.remove(consent_file)
+
+
+CALLS_RAW = """
+  const request = %s;
+  return await new Promise((resolve) => {
+    addEventListener("message", function on(e) {
+      const m = e.data;
+      if (e.source === window && m && m.channel === "vartok:extension" && m.kind === "answer" && m.id === request.id) {
+        removeEventListener("message", on);
+        resolve(m);
+      }
+    });
+    postMessage(Object.assign({channel: "vartok:page", kind: "call"}, request), "*");
+  });
+"""
+
+
 def case_no_extension(b, fx):
     """Where neither the extension nor ActiveX is there, connect() says so."""
     with open(os.path.join(fx.args.source, "pagelib", "vartok.js")) as f:
@@ -1071,7 +1129,8 @@ CASES = {"enrol": case_enrol, "media-id": case_media_id, "failure-code": case_fa
          "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
          "host-exits": case_host_exits, "worker-stops": case_worker_stops, "no-extension": case_no_extension,
          "sandboxed": case_sandboxed, "odd-shapes": case_odd_shapes,
-         "deep-arguments": case_deep_arguments, "consent": case_consent}
+         "deep-arguments": case_deep_arguments, "consent": case_consent,
+         "options": case_options}
 
 
 def main():

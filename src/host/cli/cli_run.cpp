@@ -7,6 +7,9 @@
 //   vartok-cli [--reg FILE]... --policy
 //   vartok-cli consent list | consent revoke ORIGIN
 //
+// The --reg files give key types; the origin policy is the machine's only
+// (platform/machine_policy.h), whatever they say.
+//
 // --origin makes the call as a page at URL would (a sited control), so that
 // the origin policy applies; without it the call is local code, as a script
 // run by cscript is; a page on a machine without a policy is asked about
@@ -43,6 +46,7 @@
 #include "codec/utf8.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
+#include "platform/machine_policy.h"
 #include "platform/memory_registry.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
@@ -55,8 +59,8 @@ void usage(std::ostream& out) {
   out << "usage: vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...\n"
          "       vartok-cli [--reg FILE]... --policy\n"
          "       vartok-cli consent list | consent revoke ORIGIN\n"
-         "  --reg FILE   load a .reg file (key types under HKLM\\SOFTWARE\\Orvane\\CertDllConfig,\n"
-         "               the origin policy under HKLM\\SOFTWARE\\Orvane\\VartokPolicy)\n"
+         "  --reg FILE   load a .reg file of key types (HKLM\\SOFTWARE\\Orvane\\CertDllConfig); the origin\n"
+         "               policy is the machine's only (/etc/vartok/vartok.reg)\n"
          "  --log DIR    write the diagnostic log under DIR instead of the system's place\n"
          "  --origin URL call as a page at URL does, under the origin policy\n"
          "  --policy     show the origin policy and exit\n"
@@ -187,6 +191,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   if (!policy && i < args.size() && args[i] == "consent")
     return consentCommand(std::vector<std::string_view>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
                           out, err);
+  // The policy is the machine's, never one of the --reg files'.
+  const MachinePolicyStatus machine = loadMachinePolicy(systemRegistry(), kOriginPolicyKey);
+  if (machine.bad && (origin || policy)) {
+    err << "vartok-cli: the machine's origin policy cannot be used: " << machine.detail << "\n";
+    return 2;
+  }
   if (policy && i == args.size()) {
     Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
     return showPolicy(env, out);

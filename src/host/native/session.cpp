@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/consent.h"
 #include "core/error_no.h"
 #include "core/messages.h"
 #include "core/member_edge.h"
@@ -73,6 +74,34 @@ std::optional<Json> convertArgs(const Json& id, const Member& m, const Json& arg
   return std::nullopt;
 }
 
+// The extension's options page: the person's answers listed or one
+// withdrawn. {"id", "consent": "list"} gets [{"site", "answer"}];
+// {"id", "consent": "revoke", "site": S} gets whether S had one.
+Json consentAnswer(const Env& env, const Json& id, const Json& doc) {
+  if (!env.consent) return failure(id, kBadRequest, "This host keeps no answers.");
+  ConsentStore& store = env.consent->store;
+  const Json& action = doc["consent"];
+  if (action == "list") {
+    std::vector<ConsentEntry> entries;
+    if (!store.list(entries))
+      return failure(id, kBadRequest, "The answers in " + store.where() + " cannot be read: " + store.lastError());
+    Json list = Json::array();
+    for (const ConsentEntry& e : entries)
+      list.push_back({{"site", e.origin}, {"answer", e.answer == ConsentRecord::Allow ? "allow" : "deny"}});
+    return Json{{"id", id}, {"ok", true}, {"value", list}};
+  }
+  auto site = doc.find("site");
+  if (action == "revoke" && site != doc.end() && site->is_string()) {
+    const std::optional<std::string> origin = originOf(site->get_ref<const std::string&>());
+    if (!origin) return failure(id, kBadRequest, "That names no site.");
+    bool found = false;
+    if (!store.revoke(*origin, found))
+      return failure(id, kBadRequest, "The answer cannot be withdrawn: " + store.lastError());
+    return Json{{"id", id}, {"ok", true}, {"value", found}};
+  }
+  return failure(id, kBadRequest, "The consent request is not \"list\" or \"revoke\" with a \"site\".");
+}
+
 }  // namespace
 
 std::optional<std::string> Session::answerRequest(std::string_view body) {
@@ -90,6 +119,11 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   if (configUnreadable_)
     return dump(failure(r.id, kConfigUnreadable,
                         "The host's configuration cannot be read; an administrator must correct it."));
+
+  // The extension's own options page speaks for the person: its requests
+  // have "consent" and no "origin" (the extension puts the frame's origin
+  // into every page's request, so no page can send one).
+  if (r.doc.contains("consent") && !r.doc.contains("origin")) return dump(consentAnswer(control_.env(), r.id, r.doc));
 
   // The origin comes first: a page that may not use the control learns
   // nothing else, not even errorNo or Version. errorNo takes the refusal, as

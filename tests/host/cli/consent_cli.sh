@@ -9,6 +9,8 @@ set -uo pipefail
 cli=$1 pinentry=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/log" "$work/home" || exit 1
 export HOME=$work/home VARTOK_CONSENT_DIALOG=off
+# The machine's policy is the test's own: none, unless a case names one.
+export VARTOK_MACHINE_CONFIG=$work/none.reg
 unset XDG_CONFIG_HOME
 file=$HOME/.config/vartok/consent
 failed=0
@@ -82,10 +84,33 @@ case "$(ask once https://deny.example/)" in *"errorNo -10006"*) ;; *) fail "kept
 grep -q "the question could not be shown: pinentry could not show it" "$work"/log/*.log ||
   fail "the failed dialog's own message in the log"
 
+# Two processes asking about one site: the second is refused while the
+# first's question is open, and the first is served when it is answered.
+rm -f "$work/go"
+: > "$work/pinentry.log"
+VARTOK_CONSENT_DIALOG= VARTOK_PINENTRY=$pinentry DISPLAY=:99 FAKE_CONSENT_ANSWER=once FAKE_CONSENT_WAIT=$work/go \
+  FAKE_CONSENT_LOG=$work/pinentry.log "$cli" --log "$work/log" --origin https://two.example/ checkDriver 07 \
+  > "$work/first.out" 2>&1 &
+first=$!
+for _ in $(seq 100); do grep -q '^CONFIRM$' "$work/pinentry.log" && break; sleep 0.05; done
+case "$(ask once https://two.example/other)" in
+  *"errorNo -10006"*) ;; *) fail "a second process is refused while the question is open" ;; esac
+[ "$(asked)" = 1 ] || fail "one question only: $(asked)"
+touch "$work/go"
+wait "$first"
+grep -q "errorNo -10002" "$work/first.out" || fail "the first is served once answered: $(cat "$work/first.out")"
+grep -q "page not allowed (a question for this site is already open): origin = https://two.example" "$work"/log/*.log ||
+  fail "the refusal's reason in the log"
+case "$(ask once https://two.example/)" in *"errorNo -10002"*) ;; *) fail "asked again after it closed" ;; esac
+
 # ConsentMode and a policy win over the person.
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"ConsentMode"="deny"\r\n' > "$work/deny.reg"
-check "ConsentMode deny" 1 "errorNo -10006" --reg "$work/deny.reg" --log "$work/log" --origin https://shop.example/ checkDriver 07
-check "ConsentMode deny as --policy shows it" 0 "ConsentMode deny" --reg "$work/deny.reg" --policy
+chmod 644 "$work/deny.reg"
+VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny" 1 "errorNo -10006" --log "$work/log" \
+  --origin https://always.example/ checkDriver 07
+VARTOK_MACHINE_CONFIG=$work/deny.reg check "ConsentMode deny as --policy shows it" 0 "ConsentMode deny" --policy
+check "a --reg file names no ConsentMode" 1 "errorNo -10002" --reg "$work/deny.reg" --log "$work/log" \
+  --origin https://always.example/ checkDriver 07
 unset HOME
 check "no home: no store" 1 "no home folder" consent list
 
