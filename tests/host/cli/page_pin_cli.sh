@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# vartok-cli, the real control and the real software key together: a call
+# made as a page (--origin) reaches the module with the page's origin, so
+# the PIN setting VARTOK_SOFTKEY_PIN serves local code only and a page's PIN
+# comes from the person, through a scripted pinentry that is told the site.
+#   page_pin_cli.sh VARTOK-CLI VTSOFTKEY-MODULE SOFTKEY-ADMIN SCRIPTED-PINENTRY WORK-DIR
+# Exit status 0 when every case passed; each failure is printed as [FAIL].
+set -uo pipefail
+cli=$1 built_module=$2 admin=$3 pinentry=$4 work=$5
+rm -rf "$work" && mkdir -p "$work/log" "$work/home" || exit 1
+failed=0
+fail() { echo "[FAIL] $*"; failed=1; }
+
+# The control takes module paths of up to 127 characters and the build tree
+# may be deeper: the module is copied to a short folder of this run's own.
+short=$(mktemp -d) || exit 1
+trap 'rm -rf "$short"' EXIT
+cp "$built_module" "$short/sk.so" || exit 1
+
+type=07 key=SK-PAGE pin=246810 wrong=135790
+export HOME=$work/home VARTOK_SOFTKEY_STORE=$work/store
+unset XDG_CONFIG_HOME VARTOK_SOFTKEY_PIN DISPLAY LC_ALL LC_MESSAGES
+# The prompt's language follows the locale: English here, whatever the machine's.
+export LANG=C.UTF-8
+# No machine policy: the pages are the person's remembered "always" answers,
+# so no consent question is put (and none could be: the dialog is off).
+export VARTOK_MACHINE_CONFIG=$work/none.reg VARTOK_CONSENT_DIALOG=off
+mkdir -p "$HOME/.config/vartok" && chmod 700 "$HOME/.config/vartok" || exit 1
+printf 'allow https://bank.example\nallow https://shop.example\n' >"$HOME/.config/vartok/consent" &&
+  chmod 600 "$HOME/.config/vartok/consent" || exit 1
+reg=$work/keytype.reg
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK%s]\r\n"TEVHardCtrlPath"="%s"\r\n"TEVSoftCtrlPath"="%s"\r\n' \
+  "$type" "$short/sk.so" "$short/sk.so" >"$reg"
+export VARTOK_PINENTRY=$pinentry FAKE_PINENTRY_LOG=$work/pinentry.log
+
+"$admin" plug "$key" >"$work/admin.out" 2>&1 || { echo "[FAIL] softkey-admin plug: $(cat "$work/admin.out")"; exit 1; }
+out=$("$cli" --reg "$reg" --log "$work/log" initCard "$pin" "$type" 2>&1) ||
+  { echo "[FAIL] initCard as local code: $out"; exit 1; }
+
+# name | origin (- for local code) | VARTOK_SOFTKEY_PIN | pinentry's answer
+# (cancel, or the PIN it types) | errorNo | asked (yes/no)
+cases=(
+  "local code: the setting serves, nobody is asked|-|$pin|cancel|0|no"
+  "local code: a wrong setting is tried, nobody is asked|-|$wrong|$pin|-200|no"
+  "a page: the right setting is not taken, the person cancels|https://bank.example/enrol|$pin|cancel|-200|yes"
+  "a page: the right setting is not taken, the person types a wrong PIN|https://bank.example/enrol|$pin|$wrong|-200|yes"
+  "a page: the person types the PIN|https://bank.example/enrol|$wrong|$pin|0|yes"
+  "another page: asked for itself|https://shop.example/pay|$pin|$pin|0|yes"
+)
+n=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name origin setting answer want asked <<<"$c"
+  n=$((n + 1))
+  rm -f "$work/pinentry.log"
+  args=(--reg "$reg" --log "$work/log")
+  [ "$origin" != - ] && args+=(--origin "$origin")
+  if [ "$answer" = cancel ]; then mode=cancel answer_pin=; else mode=answer answer_pin=$answer; fi
+  out=$(VARTOK_SOFTKEY_PIN=$setting FAKE_PINENTRY_MODE=$mode FAKE_PINENTRY_PIN=$answer_pin \
+    "$cli" "${args[@]}" CreatePKCS10 "CN=Case $n;KEY=EC256" "$type" "$key" 2>&1)
+  grep -Eq "^CreatePKCS10: errorNo $want(,|$)" <<<"$out" || fail "$name: expected errorNo $want, got: $out"
+  got=no
+  grep -q '^GETPIN$' "$work/pinentry.log" 2>/dev/null && got=yes
+  [ "$got" = "$asked" ] || fail "$name: asked for the PIN: $got, expected $asked"
+  if [ "$asked" = yes ]; then
+    site=${origin%/*}
+    desc=$(grep '^SETDESC ' "$work/pinentry.log" 2>/dev/null)
+    case "$desc" in *"Site: $site%0A"*) ;; *) fail "$name: the prompt names the site $site: $desc" ;; esac
+    case "$desc" in *"$key"*) ;; *) fail "$name: the prompt names the key $key: $desc" ;; esac
+  fi
+done
+
+[ "$failed" = 0 ] && echo "all $n page PIN cases passed"
+exit "$failed"
