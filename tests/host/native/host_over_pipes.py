@@ -29,6 +29,7 @@ TIMEOUT = 180
 KEY = "SK-PIPE-" + mode
 PIN = "246810"
 ORIGIN = "https://bank.example"
+OTHER_ORIGIN = "https://shop.example"  # allowed too, natively: a second site in one host process
 POLICY_KEY = "HKLM\\SOFTWARE\\Orvane\\VartokPolicy"
 NOT_ALLOWED = "The page is not allowed to use this control."
 
@@ -127,8 +128,8 @@ else:
                 % ((os.path.join(moddir, "VtSoftKey.so"),) * 2))
     # The policy as regedit writes a REG_MULTI_SZ: UTF-16LE strings, each
     # ended by a NUL, and one NUL more.
-    def policy_section(origin):
-        multi = (origin + "\0\0").encode("utf-16-le")
+    def policy_section(*origins):
+        multi = ("".join(o + "\0" for o in origins) + "\0").encode("utf-16-le")
         return ("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\n\"AllowedOrigins\"=hex(7):"
                 + ",".join("%02x" % b for b in multi) + "\n")
     machine_dir = os.path.join(work, "machine")
@@ -136,7 +137,7 @@ else:
     os.chmod(machine_dir, 0o755)
     machine = os.path.join(machine_dir, "vartok.reg")
     with open(machine, "w") as f:
-        f.write("Windows Registry Editor Version 5.00\n" + policy_section(ORIGIN))
+        f.write("Windows Registry Editor Version 5.00\n" + policy_section(ORIGIN, OTHER_ORIGIN))
     os.chmod(machine, 0o644)
     # The user's own file allows another origin: no policy of its own, and
     # none in place of the machine's.
@@ -293,6 +294,54 @@ if not wine:
           "initCard of a type nobody configured: -10002, then the next request answered", got)
     check(not left, "after initCard, the PIN is nowhere in the host's memory",
           sorted(n.decode("latin-1") for n in left))
+
+if not wine:
+    print("one site's unlock serves only that site")
+    # Two pages of two sites on one connection, as one browser's host serves
+    # them. The PIN setting is the right PIN: only local code may take it, so
+    # a site with no unlock of its own is asked, by a scripted pinentry that
+    # cancels, and gets -200.
+    pin_log = os.path.join(work, "pinentry.log")
+    penv = dict(env, VARTOK_SOFTKEY_PIN=PIN, LANG="C.UTF-8", FAKE_PINENTRY_MODE="cancel", FAKE_PINENTRY_LOG=pin_log,
+                VARTOK_PINENTRY=os.path.join(repo, "tests", "modules", "common", "fake_pinentry.sh"))
+    for name in ("LC_ALL", "LC_MESSAGES", "DISPLAY"):
+        penv.pop(name, None)
+
+    def asked():
+        """The descriptions of the PIN prompts put so far."""
+        if not os.path.exists(pin_log):
+            return []
+        with open(pin_log) as f:
+            return [line[len("SETDESC "):].rstrip("\n") for line in f if line.startswith("SETDESC ")]
+
+    p = subprocess.Popen(host_cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=penv)
+    steps = [  # (request, errorNo, prompts put by then, what)
+        (req(1, "initCard", [PIN, "07"]), 0, 0, "initCard by " + ORIGIN + " unlocks the key for it"),
+        (req(2, "CreatePKCS10", ["CN=Shop;KEY=EC256", "07", KEY], origin=OTHER_ORIGIN), -200, 1,
+         "CreatePKCS10 by " + OTHER_ORIGIN + ": asked for its own PIN (cancelled), the setting not taken"),
+        (req(3, "CreatePKCS10", ["CN=Bank;KEY=EC256", "07", KEY]), 0, 1,
+         "CreatePKCS10 by " + ORIGIN + ": served by its unlock, nobody asked"),
+        (req(4, "clearAllPinCache", []), 0, 1, "clearAllPinCache"),
+        (req(5, "CreatePKCS10", ["CN=Bank;KEY=EC256", "07", KEY]), -200, 2,
+         "CreatePKCS10 by " + ORIGIN + " after clearAllPinCache: asked again"),
+    ]
+    try:
+        for request, want, prompts, what in steps:
+            p.stdin.write(frame(request))
+            p.stdin.flush()
+            head = p.stdout.read(4)
+            a = json.loads(p.stdout.read(struct.unpack("=I", head)[0]) if len(head) == 4 else b"{}")
+            check(a.get("id") == request["id"] and a.get("errorNo") == want and len(asked()) == prompts, what,
+                  (a, asked()))
+    finally:
+        p.stdin.close()
+        p.wait(timeout=TIMEOUT)
+        p.stdout.close()
+        p.stderr.close()
+    prompts = asked()
+    check(len(prompts) == 2 and prompts[0].startswith("Site: " + OTHER_ORIGIN + "%0A")
+          and prompts[1].startswith("Site: " + ORIGIN + "%0A") and all(KEY in d for d in prompts),
+          "each prompt names the site that asks and the key", prompts)
 
 if not wine:
     print("configuration")
