@@ -5,7 +5,7 @@ protocol, Firefox over WebDriver BiDi), with pages served from loopback.
 
   browser_test.py --browser chromium|firefox --host linux|wine
                   --source SRC --build BUILD --work DIR [--cases a,b]
-                  [--installed DIR --extension-zip ZIP]
+                  [--installed DIR [--extension-zip ZIP | --system-extension]]
 
 With --installed the host, the software key and its tool are the ones a
 package installed in DIR, and the browser finds the host only through the
@@ -15,8 +15,10 @@ and the host reads its configuration where an administrator writes it,
 /etc/vartok/vartok.reg (any earlier file is put back at the end): run this
 mode where the machine's folders are a throwaway view, as the package test
 does. --extension-zip loads the extension from that zip
-(Chromium: unpacked from it; Firefox: the zip itself) instead of the source's
-folder.
+(Chromium: unpacked from it; Firefox: the zip itself) instead of the build's
+folder (BUILD/extension/unpacked, signed with the build's key);
+--system-extension loads none: the browser, with a fresh profile and no
+extension flag, must find the one the package installed by itself.
 
 Everything lives in a fresh folder under DIR: the browser profile, HOME, the
 host's .reg configuration (VARTOK_CONFIG), the software key's store and the
@@ -42,7 +44,9 @@ import cdp  # noqa: E402
 import bidi  # noqa: E402
 from page_server import PageServer  # noqa: E402
 
-CHROMIUM_ID = "jkochffnpfpamigaopobbflaloimcnfo"
+# The Chromium ID is the build's signing key's (cmake/extension_key.cmake):
+# set from BUILD/extension/chromium-id at the start.
+CHROMIUM_ID = None
 GECKO_ID = "vartok@orvane.example"
 HOST_NAME = "com.orvane.vartok"
 SYSTEM_CONFIG = "/etc/vartok/vartok.reg"
@@ -61,6 +65,11 @@ class Failure(Exception):
 def expect(cond, what):
     if not cond:
         raise Failure(what)
+
+
+def build_chromium_id(build):
+    with open(os.path.join(build, "extension", "chromium-id")) as f:
+        return f.read().strip()
 
 
 def reg_multi_sz(strings):
@@ -319,8 +328,11 @@ class Chromium:
         self.proc = subprocess.Popen(
             [self.BINARY, "--headless=new", "--no-sandbox", "--user-data-dir=" + self.profile, "--no-first-run",
              "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--disable-default-apps", "--proxy-server=http://127.0.0.1:9",
-             "--load-extension=" + extension, "--disable-extensions-except=" + extension,
+             "--disable-sync", "--proxy-server=http://127.0.0.1:9",
+             # It also turns off the external extensions a package installs.
+             *(["--disable-default-apps"] if extension is not None else []),
+             *([] if extension is None else ["--load-extension=" + extension,
+                                             "--disable-extensions-except=" + extension]),
              "--remote-debugging-port=0", "about:blank"],
             env=fx.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -406,8 +418,13 @@ class Firefox:
         self.fx = fx
         self.profile = fx.path("firefox-profile")
         os.makedirs(self.profile)
+        prefs = dict(self.PREFS)
+        if extension is None:
+            # The remote agent's recommended settings would keep Firefox from
+            # enabling system-scope add-ons, which is what is tested here.
+            prefs["remote.prefs.recommended"] = False
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for k, v in self.PREFS.items():
+            for k, v in prefs.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)))
         self.manifest = fx.install_manifest("firefox", os.path.join(fx.home, ".mozilla", "native-messaging-hosts"))
         self.log = open(fx.path("firefox.log"), "w")
@@ -428,8 +445,9 @@ class Firefox:
                 time.sleep(0.05)
         self.bidi = bidi.Bidi("ws://127.0.0.1:%d/session" % port)
         self.bidi.call("session.new", {"capabilities": {}})
-        data = {"type": "archivePath" if extension.endswith(".zip") else "path", "path": extension}
-        self.bidi.call("webExtension.install", {"extensionData": data})
+        if extension is not None:
+            data = {"type": "archivePath" if extension.endswith(".zip") else "path", "path": extension}
+            self.bidi.call("webExtension.install", {"extensionData": data})
 
     def open(self, url):
         return FirefoxPage(self.bidi, url)
@@ -968,11 +986,17 @@ def main():
     ap.add_argument("--cases", default=",".join(CASES))
     ap.add_argument("--installed", help="the folder where a package installed the host and the software key")
     ap.add_argument("--extension-zip", help="load the extension from this zip")
+    ap.add_argument("--system-extension", action="store_true",
+                    help="load no extension: the browser finds the installed one")
     ap.add_argument("--budget", type=int, default=240, help="seconds for the whole run")
     args = ap.parse_args()
     args.source, args.build, args.work = (os.path.abspath(p) for p in (args.source, args.build, args.work))
     if args.installed and args.host != "linux":
         ap.error("--installed is a Linux host's folder")
+    if args.system_extension and (args.extension_zip or not args.installed):
+        ap.error("--system-extension goes with --installed and without --extension-zip")
+    global CHROMIUM_ID
+    CHROMIUM_ID = build_chromium_id(args.build)
 
     # A stalled browser must not stall the test run.
     def out_of_time(*_):
@@ -985,8 +1009,10 @@ def main():
     fx = browser = None
     try:
         fx = Fixture(args)
-        extension = os.path.join(args.source, "extension")
-        if args.extension_zip:
+        extension = os.path.join(args.build, "extension", "unpacked")
+        if args.system_extension:
+            extension = None
+        elif args.extension_zip:
             extension = unpacked_extension(fx, args.extension_zip) if args.browser == "chromium" else args.extension_zip
         browser = (Chromium if args.browser == "chromium" else Firefox)(fx, extension)
         print("%s started with the extension in %.1f s" % (args.browser, time.monotonic() - started), flush=True)
