@@ -12,7 +12,8 @@ t=$(printf '\t')
 failed=0 passed=0
 dump=$(mktemp -d)
 trap 'rm -rf "$dump"' EXIT
-for table in $(msiinfo tables "$pkg"); do msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"; done
+# In the dump folder: a table of streams (Binary) is exported as files beside it.
+for table in $(msiinfo tables "$pkg"); do (cd "$dump" && msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"); done
 
 # TABLE | ROW PATTERN | what it proves
 cases=$(cat <<EOF
