@@ -39,6 +39,10 @@ for p in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/
   if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then ok "dependency $p present"
   else bad "dependency $p not installed on this machine"; fi
 done
+# Chromium run as root makes its external-extension folder itself, 0700:
+# the package must serve every user's Chromium on such a machine too, so the
+# view always starts with the folder that way.
+mkdir -p /usr/lib/chromium/extensions && chmod 0700 /usr/lib/chromium/extensions
 if dpkg -i "$deb" >"$work/install.log" 2>&1; then ok "dpkg -i"; else bad "dpkg -i: $(tail -5 "$work/install.log")"; fi
 dpkg -L vartok >"$work/files" 2>/dev/null
 for f in /usr/bin/vartok-cli $lib/VtSoftKey.so $lib/softkey-admin $lib/VtP11Key.so $lib/vartok-host \
@@ -84,7 +88,8 @@ else bad "checkDriver 08 with the installed p11key.conf: '$driver' $(cat "$work/
 # fresh profile, started with no extension flag, has it installed and enabled.
 for browser in chromium firefox; do
   if /usr/bin/python3 "$source/tests/browser/browser_test.py" --browser "$browser" --installed "$lib" \
-      --system-extension --source "$source" --build "$build" --work "$work/browser" >"$work/browser-$browser.log" 2>&1; then
+      --system-extension --screenshots "$work/screenshots" --source "$source" --build "$build" --work "$work/browser" \
+      >"$work/browser-$browser.log" 2>&1; then
     ok "$browser through the system manifest: $(tail -1 "$work/browser-$browser.log")"
   else
     bad "$browser through the system manifest: $(grep -E 'FAIL|passed' "$work/browser-$browser.log" | head -8 | tr '\n' ' ')"
@@ -93,6 +98,34 @@ for browser in chromium firefox; do
 done
 
 if [ ! -e /etc/vartok/vartok.reg ]; then ok "the browser tests took their configuration away"; else bad "/etc/vartok/vartok.reg is left"; fi
+
+# The sample site as a person starts it: portal.sh writes the configuration
+# the installed host reads, plugs a key for the user and serves the site.
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/portal-home"
+HOME="$work/portal-home" XDG_STATE_HOME="$work/portal-home/state" XDG_DATA_HOME="$work/portal-home/data" \
+  setsid bash "$source/scripts/portal.sh" "$port" >"$work/portal.log" 2>&1 &
+portal_pid=$!
+page=$(/usr/bin/python3 - "$port" <<'PY'
+import sys, time, urllib.request
+for _ in range(100):
+    try:
+        print(urllib.request.urlopen("http://127.0.0.1:%s/" % sys.argv[1], timeout=5).read().decode())
+        break
+    except OSError:
+        time.sleep(0.2)
+PY
+)
+if grep -q "Get a certificate for your security key" <<<"$page" && grep -q "open http://127.0.0.1:$port/" "$work/portal.log"; then
+  ok "portal.sh serves the site and prints its address"
+else bad "portal.sh: $(tr '\n' ' ' <"$work/portal.log" | head -c 400)"; fi
+if [ "$(vartok-cli --reg /etc/vartok/vartok.reg checkDriver 07 2>/dev/null)" = 1 ] && \
+   HOME="$work/portal-home" XDG_DATA_HOME="$work/portal-home/data" "$lib/softkey-admin" list | grep -q SK-PORTAL; then
+  ok "portal.sh configured key type 07 and plugged a key in"
+else bad "portal.sh's configuration: $(cat /etc/vartok/vartok.reg 2>&1 | head -c 300)"; fi
+kill -- -"$portal_pid" 2>/dev/null; wait "$portal_pid" 2>/dev/null
+bash "$source/scripts/portal.sh" --remove >/dev/null
+if [ ! -e /etc/vartok/vartok.reg ]; then ok "portal.sh --remove takes its configuration away"; else bad "portal.sh --remove left /etc/vartok/vartok.reg"; fi
 
 if dpkg -r vartok >"$work/remove.log" 2>&1; then ok "dpkg -r"; else bad "dpkg -r: $(tail -5 "$work/remove.log")"; fi
 conffiles="/etc/vartok/p11key-keytype.reg /etc/vartok/p11key.conf /etc/vartok/softkey-keytype.reg "
