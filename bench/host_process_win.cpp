@@ -54,7 +54,7 @@ HostProcess::HostProcess(const std::wstring& program) {
   startup.hStdInput = inRead;
   startup.hStdOutput = outWrite;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);  // the browser's log
-  std::wstring commandLine = L"\"" + program + L"\" chrome-extension://bench/";
+  std::wstring commandLine = L"\"" + program + L"\" chrome-extension://jkochffnpfpamigaopobbflaloimcnfo/";
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, nullptr, &startup, &info);

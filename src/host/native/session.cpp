@@ -7,6 +7,7 @@
 #include "core/error_no.h"
 #include "core/messages.h"
 #include "core/origin_policy.h"
+#include "host/native/frame_caller.h"
 #include "host/native/host_errors.h"
 #include "host/native/members.h"
 #include "host/native/request.h"
@@ -85,14 +86,32 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
     ~Wipe() { wipeStrings(doc); }
   } wipe{r.doc};
 
+  if (r.kind == RequestKind::FrameEnded) {
+    frames_.forget(*r.frame);
+    return dump(Json{{"id", r.id}, {"ok", true}});
+  }
+  if (r.kind == RequestKind::Admission) {
+    const FrameCaller caller(r);
+    const bool allowed =
+        !configUnreadable_ && checkOrigins(env_, caller.origins(), MissingPolicy::DenyAll) == status::kOk;
+    return dump(Json{{"id", r.id}, {"ok", true}, {"allowed", allowed}});
+  }
+  const FrameScope scope(frames_, r.frame ? &*r.frame : nullptr);
+  return answerCall(r);
+}
+
+std::string Session::answerCall(Request& r) {
   if (configUnreadable_)
     return dump(failure(r.id, kConfigUnreadable,
                         "The host's configuration cannot be read; an administrator must correct it."));
 
-  // The origin comes first: a page that may not use the control learns
+  // The origins come first: a page that may not use the control learns
   // nothing else, not even errorNo or Version. errorNo takes the refusal, as
-  // the COM control's members do, so no earlier status shows through.
-  if (!r.origin || checkOrigin(env_, *r.origin, MissingPolicy::DenyAll) != status::kOk) {
+  // the COM control's members do, so no earlier status shows through. Both
+  // the frame's own origin and the top-level page's must be allowed: an
+  // allowed page framed by another site is that site's tool.
+  FrameCaller caller(r);
+  if (checkOrigins(env_, caller.origins(), MissingPolicy::DenyAll) != status::kOk) {
     setErrorNo(status::kPageNotAllowed);
     std::string msg = kNotAllowed;
     if (!originPolicyConfigured(env_)) msg += kHowToAllow;
@@ -114,7 +133,10 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   if (auto refusal = convertArgs(r.id, *m, *args, converted)) return dump(*refusal);
 
   clearErrorInfo();  // what the member raises, not an older record
-  Outcome out = callMember(*m, control_, converted);
+  // A control object of this request's own, so that core judges this
+  // frame's origins and tells the key's module whom it serves.
+  Control control(env_, &caller);
+  Outcome out = callMember(*m, control, converted);
   Json answer;
   if (out.hr >= 0) {
     answer = Json{{"id", r.id}, {"ok", true}, {"value", std::move(out.value)}, {"errorNo", errorNo()}};

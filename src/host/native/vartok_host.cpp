@@ -1,20 +1,25 @@
 // vartok-host: the native messaging host. A browser starts one per
-// connection (its arguments name the calling extension; they are not used)
-// and talks to it over standard input and output; the page's origin comes
-// in every request, written there by the extension.
+// connection, naming the calling extension in its arguments: any other
+// caller than the Vartok extension is refused (starting_caller.h). The
+// extension keeps one connection for all its frames and talks to it over
+// standard input and output; the frame's origins come in every request,
+// written there by the extension.
 //
 //   vartok-host install|uninstall [--user|--system] [--browser chromium|chrome|edge|firefox|all]
 //
 // writes or removes the host's manifests, so that the browsers find it.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/env.h"
 #include "core/diagnostic_log.h"
+#include "host/native/extension_ids.h"
 #include "host/native/host_platform.h"
 #include "host/native/install_command.h"
 #include "host/native/session.h"
+#include "host/native/starting_caller.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
 
@@ -23,8 +28,16 @@ using namespace vt::native;
 
 namespace {
 
-int serveBrowser() noexcept {
+int serveBrowser(const std::vector<std::string>& args) noexcept {
   try {
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    if (auto refusal = refuseStartingCaller(views)) {
+      std::fprintf(stderr,
+                   "vartok-host: refused: %s; only the Vartok extension (chrome-extension://%s/ or %s) may start "
+                   "this host\n",
+                   refusal->c_str(), kChromiumExtensionId, kFirefoxExtensionId);
+      return 1;
+    }
     startHostProcess();
     ConfigStatus config = loadConfiguration(systemRegistry());
     if (config.unreadable)
@@ -68,5 +81,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "install" || args[0] == "uninstall" || args[0] == "--help"))
     return runInstallCommand(args);
-  return serveBrowser();
+  return serveBrowser(args);
 }
