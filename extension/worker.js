@@ -36,7 +36,7 @@ var host = null;          // the one host connection, or null
 var idleTimer = null;
 var nextId = 1;
 var nextFrame = 1;
-var pending = new Map();     // worker id -> function (answer or null, reason)
+var pending = new Map();     // worker id -> {port: the host asked, done: function (answer or null, reason)}
 var admitted = new Set();    // frames admitted whose port is open
 // "origin top" -> {allowed, until} or {waiting: [frame]}; the answers of the
 // open host connection only, forgotten with it.
@@ -83,10 +83,10 @@ function openHost() {
     return null;
   }
   port.onMessage.addListener(function (answer) {
-    var done = answer && typeof answer.id === "number" ? pending.get(answer.id) : undefined;
-    if (!done) return;
+    var call = answer && typeof answer.id === "number" ? pending.get(answer.id) : undefined;
+    if (!call || call.port !== port) return;
     pending.delete(answer.id);
-    done(answer, null);
+    call.done(answer, null);
     idleLater();
   });
   port.onDisconnect.addListener(function () {
@@ -97,9 +97,13 @@ function openHost() {
       host = null;
       admissions.clear();
     }
-    var waiting = Array.from(pending.values());
-    pending.clear();
-    waiting.forEach(function (done) { done(null, reason); });
+    var ended = [];
+    pending.forEach(function (call, id) {
+      if (call.port !== port) return;
+      pending.delete(id);
+      ended.push(call.done);
+    });
+    ended.forEach(function (done) { done(null, reason); });
   });
   return port;
 }
@@ -119,7 +123,7 @@ function toHost(fields, done) {
   var id = nextId++;
   var message = { id: id };
   for (var k in fields) message[k] = fields[k];
-  pending.set(id, done);
+  pending.set(id, { port: host, done: done });
   try {
     host.postMessage(message);
   } catch (e) {
