@@ -18,14 +18,14 @@ class FrameCaller final : public Caller {
  public:
   explicit FrameCaller(const Request& request);
 
-  // Both origins, frame's first; empty when either is missing or not
-  // exactly a serialised origin.
-  const std::vector<std::string>& origins() const { return origins_; }
-
-  Kind page(std::vector<std::u16string>& urls) override;
+  // A page at both origins, the frame's first, which the policy must allow
+  // (no policy: none is); a page that cannot be read when either origin is
+  // missing or not exactly a serialised origin.
+  CallerContext context() override { return context_; }
+  const CallerContext& pageContext() const { return context_; }
 
  private:
-  std::vector<std::string> origins_;
+  CallerContext context_;
 };
 
 // Whether `text` is exactly the serialised form of a web origin:

@@ -6,6 +6,7 @@
 
 #include "core/error_no.h"
 #include "core/messages.h"
+#include "core/member_edge.h"
 #include "core/origin_policy.h"
 #include "host/native/frame_caller.h"
 #include "host/native/host_errors.h"
@@ -92,8 +93,7 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   }
   if (r.kind == RequestKind::Admission) {
     const FrameCaller caller(r);
-    const bool allowed =
-        !configUnreadable_ && checkOrigins(env_, caller.origins(), MissingPolicy::DenyAll) == status::kOk;
+    const bool allowed = !configUnreadable_ && admitCaller(env_, caller.pageContext()) == status::kOk;
     return dump(Json{{"id", r.id}, {"ok", true}, {"allowed", allowed}});
   }
   const FrameScope scope(frames_, r.frame ? &*r.frame : nullptr);
@@ -111,7 +111,7 @@ std::string Session::answerCall(Request& r) {
   // the frame's own origin and the top-level page's must be allowed: an
   // allowed page framed by another site is that site's tool.
   FrameCaller caller(r);
-  if (checkOrigins(env_, caller.origins(), MissingPolicy::DenyAll) != status::kOk) {
+  if (admitCaller(env_, caller.pageContext()) != status::kOk) {
     setErrorNo(status::kPageNotAllowed);
     std::string msg = kNotAllowed;
     if (!originPolicyConfigured(env_)) msg += kHowToAllow;

@@ -19,6 +19,11 @@ struct CallerCase {
 void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kOurs = std::string("chrome-extension://") + kChromiumExtensionId + "/";
+std::string capitals(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 class StartingCaller : public ::testing::TestWithParam<CallerCase> {};
 
@@ -46,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"another_chromium_extension", {"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"}, false},
         CallerCase{"our_id_without_the_slash", {std::string("chrome-extension://") + kChromiumExtensionId}, false},
         CallerCase{"our_id_with_a_path", {kOurs + "x"}, false},
-        CallerCase{"our_id_in_capitals", {"chrome-extension://JKOCHFFNPFPAMIGAOPOBBFLALOIMCNFO/"}, false},
+        CallerCase{"our_id_in_capitals", {"chrome-extension://" + capitals(kChromiumExtensionId) + "/"}, false},
         CallerCase{"our_id_with_more_after_it", {kOurs, "--parent-window=1", "x"}, false},
         CallerCase{"our_id_with_another_flag", {kOurs, "--debug"}, false},
         CallerCase{"a_parent_window_that_is_no_number", {kOurs, "--parent-window=1x"}, false},
