@@ -1301,8 +1301,9 @@ def case_portal(b, fx):
     """The sample enrolment site (examples/portal, its RA serving it) run as
     a customer runs it, in a 1,000 px window: it finds the extension and the
     key, sets the new key up, enrols with every step done and shows the
-    certificate; the same site on an origin the policy does not allow says
-    so with the code. Screenshots of the three go to --screenshots."""
+    certificate; the same site on an origin the policy does not allow finds
+    no extension, as in a browser without it. Screenshots of the three go to
+    --screenshots."""
     sys.path.insert(0, os.path.join(fx.args.source, "examples", "portal"))
     import ra
     site = os.path.join(fx.args.source, "examples", "portal")
@@ -1337,9 +1338,11 @@ def case_portal(b, fx):
         page = b.open("http://localhost:%d/" % port)
         try:
             page.set_width(1000)
-            refused = portal_state(page, "data-enrolment")
-            expect(refused["state"] == "refused" and "not allowed to use your security key" in refused["text"]
-                   and "(code -10006)" in refused["text"], "the refused site: %s" % json.dumps(refused)[:1500])
+            # A refused site learns nothing of the extension: it is told what
+            # a browser without it is told.
+            refused = portal_state(page, "data-ready")
+            expect(refused["state"] == "unreachable" and "(code -10021)" in refused["text"]
+                   and "not allowed" not in refused["text"], "the refused site: %s" % json.dumps(refused)[:1500])
             shots["portal-refused"] = page.screenshot()
         finally:
             page.close()

@@ -171,12 +171,13 @@ std::optional<std::string> Session::answer(Frame& frame) noexcept {
   }
 }
 
-HostEnd serve(ByteSource& in, ByteSink& out, Session& session) noexcept {
+HostEnd serve(ByteSource& in, ByteSink& out, Session& session, const std::function<void()>& beforeEach) noexcept {
   for (;;) {
     try {
       Frame frame = readFrame(in);
       if (frame.status == FrameStatus::End) return HostEnd::InputEnded;
       if (frame.status == FrameStatus::Truncated) return HostEnd::Truncated;
+      if (beforeEach) beforeEach();
       std::optional<std::string> answer = session.answer(frame);
       if (!answer) return HostEnd::Unanswerable;
       std::string bytes = encodeFrame(*answer);

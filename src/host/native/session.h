@@ -24,6 +24,7 @@
 // the policy allows both origins, reading the policy only (no key type, no
 // module, no errorNo). A frame's end is answered {"id", "ok": true}.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,9 @@ class Session {
   // nullopt when it had no usable id: the host cannot answer and ends.
   std::optional<std::string> answer(Frame& frame) noexcept;
 
+  // The configuration was loaded again (the host follows a changed one).
+  void setConfigUnreadable(bool unreadable) { configUnreadable_ = unreadable; }
+
  private:
   std::optional<std::string> answerRequest(std::string_view body);
   std::string answerCall(Request& r);
@@ -58,6 +62,8 @@ class Session {
 enum class HostEnd { InputEnded, Unanswerable, Truncated, WriteFailed };
 
 // Reads frames and writes answers until the input ends or cannot be answered.
-HostEnd serve(ByteSource& in, ByteSink& out, Session& session) noexcept;
+// `beforeEach`, when given, runs before each request is answered.
+HostEnd serve(ByteSource& in, ByteSink& out, Session& session,
+              const std::function<void()>& beforeEach = {}) noexcept;
 
 }  // namespace vt::native

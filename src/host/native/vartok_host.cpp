@@ -44,7 +44,14 @@ int serveBrowser(const std::vector<std::string>& args) noexcept {
       std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", config.detail.c_str());
     Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
     Session session(env, config.unreadable);
-    switch (serve(standardInput(), standardOutput(), session)) {
+    auto followConfiguration = [&session] {
+      std::optional<ConfigStatus> changed = reloadChangedConfiguration(systemRegistry());
+      if (!changed) return;
+      if (changed->unreadable)
+        std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", changed->detail.c_str());
+      session.setConfigUnreadable(changed->unreadable);
+    };
+    switch (serve(standardInput(), standardOutput(), session, followConfiguration)) {
       case HostEnd::InputEnded: return 0;
       case HostEnd::Unanswerable:
         std::fputs("vartok-host: a message without a usable id; ending\n", stderr);
