@@ -350,6 +350,43 @@ if not wine:
     check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887,
           "a link in place of the machine file: every request refused", got)
 
+if not wine:
+    print("one host follows a changed configuration")
+
+    def exchange(p, request):
+        p.stdin.write(frame(request))
+        p.stdin.flush()
+        head = p.stdout.read(4)
+        return json.loads(p.stdout.read(struct.unpack("=I", head)[0])) if len(head) == 4 else {}
+
+    def write_machine(text):
+        # A new file put in place, as an administrator's editor saves one.
+        with open(machine + ".new", "w") as f:
+            f.write(text)
+        os.chmod(machine + ".new", 0o644)
+        os.replace(machine + ".new", machine)
+
+    original = open(machine).read()
+    p = subprocess.Popen(host_cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        steps = [("allowed", exchange(p, req(1, "getMediaID", ["07"])))]
+        write_machine("Windows Registry Editor Version 5.00\n" + policy_section("https://other.example"))
+        steps.append(("the origin taken out of the policy", exchange(p, req(2, "getMediaID", ["07"]))))
+        write_machine("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane]\nnot a value\n")
+        steps.append(("the machine file made malformed", exchange(p, req(3, "getMediaID", ["07"]))))
+        write_machine(original)
+        steps.append(("the policy put back", exchange(p, req(4, "getMediaID", ["07"]))))
+    finally:
+        p.stdin.close()
+        p.wait(timeout=TIMEOUT)
+        p.stdout.close()
+        p.stderr.close()
+    wanted = [True, -10006, -2147023887, True]
+    for (what, a), want in zip(steps, wanted):
+        ok = a.get("ok") is True and KEY in a.get("value", "") if want is True \
+            else a.get("error", {}).get("number") == want
+        check(ok, what + (": served" if want is True else ": %d" % want), a)
+
 print("install and uninstall")
 if wine:
     # Manifests lie beside the program: a copy in this test's own folder.
