@@ -44,7 +44,8 @@ std::vector<HostMessage> hostMessages() {
   };
   std::vector<HostMessage> out;
   for (const auto& [name, body] : members)
-    out.push_back({name, std::string("{\"id\": 1, \"origin\": \"") + kHostOrigin + "\", \"member\": " + body + "}"});
+    out.push_back({name, std::string("{\"id\": 1, \"origin\": \"") + kHostOrigin + "\", \"topOrigin\": \"" + kHostOrigin +
+                                 "\", \"member\": " + body + "}"});
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/native/extension_ids.h"
 #include "host_framing.h"
 
 extern char** environ;
@@ -53,7 +54,8 @@ HostPipe::HostPipe(const std::string& program, const std::string& config, const 
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
+  std::string caller = std::string("chrome-extension://") + native::kChromiumExtensionId + "/";  // as Chromium starts it
+  char* argv[] = {arg0.data(), caller.data(), nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);

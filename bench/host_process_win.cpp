@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/native/extension_ids.h"
 #include "host_framing.h"
 
 namespace vt::bench {
@@ -54,7 +55,10 @@ HostProcess::HostProcess(const std::wstring& program) {
   startup.hStdInput = inRead;
   startup.hStdOutput = outWrite;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);  // the browser's log
-  std::wstring commandLine = L"\"" + program + L"\" chrome-extension://bench/";
+  // The caller as Chromium names it, which the host checks.
+  std::wstring commandLine = L"\"" + program + L"\" chrome-extension://";
+  for (const char* c = native::kChromiumExtensionId; *c; ++c) commandLine += static_cast<wchar_t>(*c);
+  commandLine += L"/";
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, nullptr, &startup, &info);

@@ -8,6 +8,13 @@
 // window cannot drive the key through this frame. Answers are posted back to
 // this window only, never to a parent or child frame.
 //
+// Nothing reaches the page before the worker has admitted this frame (the
+// policy allows its origin and the top-level page's): until then messages
+// wait here, and on a refused page they are dropped and nothing ever
+// answers, just as on a browser without the extension. The worker is asked
+// only when the page first speaks on the channel, so pages that do not use
+// the control cost nothing.
+//
 // Nothing the page sends is passed on as it is: a fresh request is built from
 // the three fields the worker needs. In particular the page cannot name its
 // origin: the worker takes it from the browser.
@@ -16,6 +23,13 @@
   var api = typeof browser !== "undefined" && browser.runtime ? browser : chrome;
   var PAGE = "vartok:page", EXTENSION = "vartok:extension";
   var port = null;
+  // "unknown": not asked yet (or the worker went away); "asking"; "admitted";
+  // "refused", for the rest of this document's life.
+  var admission = "unknown";
+  // The page's messages while the worker is asked, taken in order once this
+  // frame is admitted. Bounded: a page that posts more before its admission
+  // loses the rest, as it would without the extension.
+  var waiting = [], MAX_WAITING = 256;
 
   function toPage(message) {
     message.channel = EXTENSION;
@@ -32,7 +46,15 @@
     if (port) return port;
     port = api.runtime.connect({ name: "vartok" });
     port.onMessage.addListener(function (answer) {
-      if (!answer || !validId(answer.id)) return;
+      if (answer && answer.kind === "admission") {
+        if (admission !== "asking") return;
+        var queued = waiting;
+        waiting = [];
+        admission = answer.allowed === true ? "admitted" : "refused";
+        if (admission === "admitted") queued.forEach(take);
+        return;
+      }
+      if (admission !== "admitted" || !answer || !validId(answer.id)) return;
       delete inFlight[String(answer.id)];
       var out = { kind: "answer", id: answer.id, ok: answer.ok === true, errorNo: answer.errorNo };
       if (out.ok) out.value = answer.value;
@@ -43,13 +65,19 @@
       }
       toPage(out);
     });
-    // The worker went away (extension reloaded or updated): the next call
-    // connects again; calls under way were answered by the worker or are lost
-    // with it, so they are failed here.
+    // The worker went away (extension reloaded or updated) or refused this
+    // frame. Admitted: the next message connects again and is admitted
+    // afresh; calls under way were answered by the worker or are lost with
+    // it, so they are failed here. Refused: nothing more is said.
     port.onDisconnect.addListener(function () {
       port = null;
+      if (admission === "refused") return;
+      var wasAdmitted = admission === "admitted";
+      admission = "unknown";
+      waiting = [];
       var ids = inFlight;
       inFlight = Object.create(null);
+      if (!wasAdmitted) return;
       for (var id in ids) {
         toPage({ kind: "answer", id: ids[id], ok: false, errorNo: null,
                  error: { number: -10020, message: "The Vartok extension stopped. Reload the page." } });
@@ -88,6 +116,25 @@
     if (event.source !== window) return;
     var m = event.data;
     if (!m || typeof m !== "object" || m.channel !== PAGE) return;
+    if (admission === "admitted") {
+      take(m);
+      return;
+    }
+    if (admission === "refused") return;
+    if (waiting.length < MAX_WAITING) waiting.push(m);
+    if (admission === "asking") return;
+    admission = "asking";
+    try {
+      workerPort();
+    } catch (e) {
+      admission = "unknown";  // no worker to ask: nothing is said
+      waiting = [];
+      port = null;
+    }
+  });
+
+  // One message of the page's, in an admitted frame.
+  function take(m) {
     if (m.kind === "hello" && validId(m.id)) {
       toPage({ kind: "ready", id: m.id });
       return;
@@ -126,6 +173,5 @@
       toPage({ kind: "answer", id: m.id, ok: false, errorNo: null,
                error: { number: -10020, message: "The Vartok extension stopped. Reload the page." } });
     }
-  });
-
+  }
 })();

@@ -89,8 +89,12 @@ void AllowedOnce::add(const std::string& origin) {
   if (std::find(origins_.begin(), origins_.end(), origin) == origins_.end()) origins_.push_back(origin);
 }
 
-Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* once,
-                        const std::vector<std::string>& urls, void* ownerWindow) {
+namespace {
+
+// The decision; with `ask` false, a call that would put the question is
+// counted as served and nobody is asked (nothing is remembered either).
+Admission consentDecision(const Env& env, ConsentServices* services, AllowedOnce* once,
+                          const std::vector<std::string>& urls, void* ownerWindow, bool ask) {
   auto refuse = [&](const char* why, const std::string& shown) {
     env.log.write(kLogTag, "page not allowed (%s): origin = %s", why, shown.c_str());
     return Admission{status::kPageNotAllowed, {}};
@@ -122,6 +126,7 @@ Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* 
   if (remembered == ConsentRecord::Allow) return {};
   if (remembered == ConsentRecord::Deny) return refuse("the person denied this site", origin);
 
+  if (!ask) return {};
   QuestionOpen question(services->questions, origin);
   if (!question.held()) return refuse("a question for this site is already open", origin);
   std::unique_ptr<QuestionLock> elsewhere;
@@ -159,6 +164,18 @@ Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* 
   if (auto w = utf8ToUtf16(why); w && !w->empty()) description += u" (" + *w + u")";
   description += u".";
   return Admission{status::kPageNotAllowed, std::move(description)};
+}
+
+}  // namespace
+
+Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* once,
+                        const std::vector<std::string>& urls, void* ownerWindow) {
+  return consentDecision(env, services, once, urls, ownerWindow, true);
+}
+
+bool consentMayServe(const Env& env, ConsentServices* services, AllowedOnce* once,
+                     const std::vector<std::string>& urls) {
+  return consentDecision(env, services, once, urls, nullptr, false).code == status::kOk;
 }
 
 }  // namespace vt

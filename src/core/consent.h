@@ -91,4 +91,10 @@ struct Admission {
 Admission decideConsent(const Env& env, ConsentServices* services, AllowedOnce* once,
                         const std::vector<std::string>& origins, void* ownerWindow);
 
+// Whether decideConsent could serve the page without a refusal: true where
+// it would serve, or would put the question (which is not put here). For
+// the browsers' handshake, which tells a page only whether it may go on.
+bool consentMayServe(const Env& env, ConsentServices* services, AllowedOnce* once,
+                     const std::vector<std::string>& origins);
+
 }  // namespace vt

@@ -8,6 +8,12 @@ namespace vt {
 
 namespace {
 thread_local const CallerContext* tAdmitted = nullptr;
+
+// Where the one rule decides alone and nobody is asked.
+bool decidedByRule(const Env& env, const CallerContext& caller) {
+  return caller.isLocal() || !caller.readable || caller.addresses.empty() ||
+         caller.withoutPolicy == MissingPolicy::DenyAll || originPolicyConfigured(env);
+}
 }  // namespace
 
 std::optional<std::string> CallerContext::pageOrigin() const {
@@ -29,10 +35,13 @@ StatusCode admitCaller(const Env& env, const CallerContext& caller) {
 }
 
 Admission admitWithConsent(const Env& env, const CallerContext& caller) {
-  const bool decidedByRule = caller.isLocal() || !caller.readable || caller.addresses.empty() ||
-                             caller.withoutPolicy == MissingPolicy::DenyAll || originPolicyConfigured(env);
-  if (decidedByRule) return {admitCaller(env, caller), {}};
+  if (decidedByRule(env, caller)) return {admitCaller(env, caller), {}};
   return decideConsent(env, env.consent, env.once, caller.addresses, caller.ownerWindow);
+}
+
+bool mayBeAdmitted(const Env& env, const CallerContext& caller) {
+  if (decidedByRule(env, caller)) return admitCaller(env, caller) == status::kOk;
+  return consentMayServe(env, env.consent, env.once, caller.addresses);
 }
 
 const CallerContext& admittedCaller() noexcept {

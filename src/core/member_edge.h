@@ -38,6 +38,10 @@ StatusCode admitCaller(const Env& env, const CallerContext& caller);
 // because the machine has no policy.
 Admission admitWithConsent(const Env& env, const CallerContext& caller);
 
+// Whether admitWithConsent could admit `caller` without asking anyone now:
+// by the rule, or because the person allowed the site or may still be asked.
+bool mayBeAdmitted(const Env& env, const CallerContext& caller);
+
 // What env's caller is now: local code when env has none.
 CallerContext callerOf(const Env& env);
 

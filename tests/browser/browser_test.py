@@ -58,6 +58,10 @@ SYSTEM_MANIFESTS = {"chromium": "/etc/chromium/native-messaging-hosts/%s.json" %
 KEY_TYPE, KEY_ID, PIN = "07", "SK-BROWSER", "246810"
 NOT_ALLOWED = (-10006, "The page is not allowed to use this control.")
 HOST_GONE = -10020
+NOT_INSTALLED = (-10021, "Neither the Vartok extension nor the Vartok control is installed in this browser.")
+# Another extension, which a host manifest also lets start the host (the
+# browser allows what the manifest lists): the host itself must refuse it.
+FOREIGN_GECKO_ID = "foreign@example.invalid"
 
 
 class Failure(Exception):
@@ -157,6 +161,7 @@ class Fixture:
         self.env.pop("VARTOK_CONSENT_DIALOG", None)
         self.run_admin("plug", KEY_ID)
         self.wrapper = None if self.installed else self.write_wrapper()
+        self.foreign, self.foreign_id = self.write_foreign_extension()
         self.server = PageServer(args.source, self.admin, self.ca, self.dir, self.env)
         self.allowed = "http://127.0.0.1:%d" % self.server.port
         self.denied = "http://localhost:%d" % self.server.port
@@ -208,6 +213,52 @@ class Fixture:
         os.chmod(w, 0o755)
         return w
 
+    def write_foreign_extension(self):
+        """An extension of another ID that starts the host and asks it for
+        Version, for a page that posts "foreign:ask"; it answers the page
+        with what it got. Its Chromium ID comes from a key made here."""
+        folder = self.path("foreign-extension")
+        os.makedirs(folder)
+        pem = subprocess.run(["openssl", "genrsa", "2048"], capture_output=True, check=True, timeout=60).stdout
+        der = subprocess.run(["openssl", "rsa", "-pubout", "-outform", "DER"], input=pem, capture_output=True,
+                             check=True, timeout=60).stdout
+        key = base64.b64encode(der).decode()
+        digest = hashlib.sha256(der).hexdigest()[:32]
+        chromium_id = "".join(chr(ord("a") + int(c, 16)) for c in digest)
+        manifest = {"manifest_version": 3, "name": "Foreign", "version": "1.0", "key": key,
+                    "browser_specific_settings": {"gecko": {"id": FOREIGN_GECKO_ID}},
+                    "permissions": ["nativeMessaging"],
+                    "background": {"service_worker": "worker.js", "scripts": ["worker.js"]},
+                    "content_scripts": [{"matches": ["http://*/*"], "js": ["content.js"], "run_at": "document_start"}]}
+        files = {
+            "manifest.json": json.dumps(manifest),
+            "worker.js": """
+              var api = typeof browser !== "undefined" && browser.runtime ? browser : chrome;
+              api.runtime.onConnect.addListener(function (page) {
+                var host = api.runtime.connectNative("%s"), done = false;
+                function report(r) { if (!done) { done = true; page.postMessage(r); } }
+                host.onMessage.addListener(function (m) { report({answer: m}); });
+                host.onDisconnect.addListener(function () {
+                  report({disconnected: (api.runtime.lastError && api.runtime.lastError.message) || ""});
+                });
+                host.postMessage({id: 1, origin: page.sender.origin, topOrigin: page.sender.origin,
+                                  member: "Version", args: []});
+              });""" % HOST_NAME,
+            "content.js": """
+              var api = typeof browser !== "undefined" && browser.runtime ? browser : chrome;
+              window.addEventListener("message", function (e) {
+                if (e.source !== window || !e.data || e.data.channel !== "foreign:ask") return;
+                var port = api.runtime.connect({name: "foreign"});
+                port.onMessage.addListener(function (r) {
+                  window.postMessage({channel: "foreign:answer", result: r}, "*");
+                });
+              });""",
+        }
+        for name, text in files.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        return folder, chromium_id
+
     def install_manifest(self, browser, folder):
         """The host manifest where `browser` reads it. The Linux host writes it
         itself (vartok-host install --user, under this run's HOME), so the
@@ -233,6 +284,10 @@ class Fixture:
                 manifest = json.load(f)
             expect(manifest.get("path") == self.host, "the installed manifest names %s" % manifest.get("path"))
         manifest["path"] = self.wrapper
+        if browser == "firefox":
+            manifest["allowed_extensions"] = manifest["allowed_extensions"] + [FOREIGN_GECKO_ID]
+        else:
+            manifest["allowed_origins"] = manifest["allowed_origins"] + ["chrome-extension://%s/" % self.foreign_id]
         with open(m, "w") as f:
             json.dump(manifest, f)
         return m
@@ -351,8 +406,8 @@ class Chromium:
              "--disable-sync", "--proxy-server=http://127.0.0.1:9",
              # It also turns off the external extensions a package installs.
              *(["--disable-default-apps"] if extension is not None else []),
-             *([] if extension is None else ["--load-extension=" + extension,
-                                             "--disable-extensions-except=" + extension]),
+             *([] if extension is None else ["--load-extension=%s,%s" % (extension, fx.foreign),
+                                             "--disable-extensions-except=%s,%s" % (extension, fx.foreign)]),
              "--remote-debugging-port=0", "about:blank"],
             env=fx.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -476,6 +531,7 @@ class Firefox:
         if extension is not None:
             data = {"type": "archivePath" if extension.endswith(".zip") else "path", "path": extension}
             self.bidi.call("webExtension.install", {"extensionData": data})
+            self.bidi.call("webExtension.install", {"extensionData": {"type": "path", "path": fx.foreign}})
 
     def open(self, url):
         return FirefoxPage(self.bidi, url)
@@ -548,20 +604,59 @@ CALLS = """
 """
 
 # Posts one request straight onto the extension's channel, with whatever
-# fields the test puts in it, and waits for its answer.
+# fields the test puts in it, and waits for its answer; {"unanswered": true}
+# when none came in the given number of ms.
 RAW_CALL = """
   const request = %s;
   return await new Promise((resolve) => {
-    addEventListener("message", function on(e) {
+    const timer = setTimeout(() => { removeEventListener("message", on); resolve({unanswered: true}); }, %d);
+    function on(e) {
       const m = e.data;
       if (e.source === window && m && m.channel === "vartok:extension" && m.kind === "answer" && m.id === request.id) {
+        clearTimeout(timer);
         removeEventListener("message", on);
         resolve(m);
       }
-    });
+    }
+    addEventListener("message", on);
     postMessage(Object.assign({channel: "vartok:page", kind: "call"}, request), "*");
   });
 """
+
+# How long a refused page is listened to for an answer that must not come:
+# the worker answers an allowed page's first call in well under this.
+SILENCE_MS = 3000
+
+
+def raw_call(page, request, wait_ms=30000):
+    return page.run(RAW_CALL % (json.dumps(request), wait_ms))
+
+
+# Runs the body of an async function (`script`) in a new frame of the page,
+# `src`, loaded from /tests/runner.html, optionally sandboxed; its result, or
+# {"error"} when it threw.
+IN_FRAME = """
+  const f = document.createElement("iframe");
+  const sandbox = %s;
+  if (sandbox) f.sandbox = sandbox;
+  f.src = %s;
+  const loaded = new Promise(r => f.onload = r);
+  document.body.appendChild(f);
+  await loaded;
+  const id = "run-" + Math.random();
+  const ran = new Promise(r => addEventListener("message", function on(e) {
+    if (e.source === f.contentWindow && e.data && e.data.channel === "test:ran" && e.data.id === id) {
+      removeEventListener("message", on);
+      r("error" in e.data ? {error: e.data.error} : e.data.result);
+    }
+  }));
+  f.contentWindow.postMessage({channel: "test:run", id, script: %s}, "*");
+  return await ran;
+"""
+
+
+def in_frame(page, src, script, sandbox=None):
+    return page.run(IN_FRAME % (json.dumps(sandbox), json.dumps(src), json.dumps(script)))
 
 
 def calls(page, member_args):
@@ -588,23 +683,30 @@ DENIED_CALLS = [["getMediaID", [KEY_TYPE]], ["Version", []], ["errorNo", []],
 
 
 def case_denied(b, fx):
-    """A page on an origin the policy does not allow gets -10006 for every
-    member, and the key is left as it was."""
+    """A page on an origin the policy does not allow finds no extension: the
+    page library's connect fails as it does without one, calls posted
+    straight onto the channel are never answered, and the key is left as it
+    was."""
     before = fx.store_snapshot()
     page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
     try:
-        out = calls(page, DENIED_CALLS)
+        connected = page.run("try { await Vartok.connect(); return {ok: true}; }"
+                             " catch (e) { return {ok: false, number: e.number, message: e.message}; }")
+        out = [raw_call(page, {"id": "denied-%d" % n, "member": member, "args": args}, SILENCE_MS)
+               for n, (member, args) in enumerate(DENIED_CALLS[:2])]
     finally:
         page.close()
+    expect(connected == {"ok": False, "number": NOT_INSTALLED[0], "message": NOT_INSTALLED[1]},
+           "connect from %s: %s" % (fx.denied, json.dumps(connected)))
     for (member, _), o in zip(DENIED_CALLS, out):
-        expect(not o["ok"] and (o["number"], o["message"]) == NOT_ALLOWED and o["isError"],
-               "%s from %s: %s" % (member, fx.denied, json.dumps(o)))
+        expect(o == {"unanswered": True}, "%s posted from %s: %s" % (member, fx.denied, json.dumps(o)))
     expect(fx.store_snapshot() == before, "the key store changed after calls from a denied origin")
 
 
 def case_forged(b, fx):
-    """The origin a page writes into its message counts for nothing: each page
-    is judged by the origin the browser reports."""
+    """The origins a page writes into its message count for nothing: each page
+    is judged by the origin the browser reports (a refused page gets no
+    answer at all)."""
     table = [
         # (page origin host, forged origin, allowed?)
         ("localhost", fx.allowed, False),
@@ -615,16 +717,15 @@ def case_forged(b, fx):
     for n, (host, forged, allowed) in enumerate(table):
         page = b.open(fx.server.url("/blank.html", host=host))
         try:
-            m = page.run(RAW_CALL % json.dumps({"id": "forged-%d" % n, "member": "getMediaID", "args": [KEY_TYPE],
-                                                "origin": forged}))
+            m = raw_call(page, {"id": "forged-%d" % n, "member": "getMediaID", "args": [KEY_TYPE],
+                                "origin": forged, "topOrigin": forged}, 30000 if allowed else SILENCE_MS)
         finally:
             page.close()
         case = "page on %s claiming %s" % (host, forged)
         if allowed:
-            expect(m["ok"] and m["value"] == KEY_ID, "%s: %s" % (case, json.dumps(m)))
+            expect(m.get("ok") and m.get("value") == KEY_ID, "%s: %s" % (case, json.dumps(m)))
         else:
-            expect(not m["ok"] and (m["error"]["number"], m["error"]["message"]) == NOT_ALLOWED,
-                   "%s: %s" % (case, json.dumps(m)))
+            expect(m == {"unanswered": True}, "%s: %s" % (case, json.dumps(m)))
 
 
 def case_failure_code(b, fx):
@@ -644,16 +745,29 @@ def case_failure_code(b, fx):
 
 
 def case_host_missing(b, fx):
-    """Without the host, a call fails with a clear error instead of hanging."""
-    with b.host_missing():
-        page = b.open(fx.server.url("/examples/enrol.html"))
-        try:
+    """Without the host nothing can be admitted: a new page finds no
+    extension, as on a refused page. A page already admitted whose host
+    goes away gets a clear error for its next call instead of a hang."""
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        first = calls(page, [["getMediaID", [KEY_TYPE]]])
+        expect(first[0]["ok"], "with the host: %s" % json.dumps(first))
+        with b.host_missing():
+            fx.end_hosts()
             out = calls(page, [["getMediaID", [KEY_TYPE]], ["Version", []]])
-        finally:
-            page.close()
+            fresh = b.open(fx.server.url("/examples/enrol.html"))
+            try:
+                connected = fresh.run("try { await Vartok.connect(); return {ok: true}; }"
+                                      " catch (e) { return {ok: false, number: e.number, message: e.message}; }")
+            finally:
+                fresh.close()
+    finally:
+        page.close()
     for o in out:
         expect(not o["ok"] and o["number"] == HOST_GONE and "host" in o["message"] and o["isError"]
-               and o.get("detail"), "without the host: %s" % json.dumps(out))
+               and o.get("detail"), "an admitted page without the host: %s" % json.dumps(out))
+    expect(connected == {"ok": False, "number": NOT_INSTALLED[0], "message": NOT_INSTALLED[1]},
+           "a new page without the host: %s" % json.dumps(connected))
 
 
 def case_media_id(b, fx):
@@ -680,13 +794,13 @@ def pipe_bytes(pid):
         os.close(fd)
 
 
-def stopped_host(fx, page, before):
-    """The host of `page` (the one process not in `before`) after a first
-    call, stopped, so that the page's next calls stay under way."""
+def stopped_host(fx, page):
+    """The browser's one host after a first call of `page`, stopped, so that
+    the page's next calls stay under way."""
     first = calls(page, [["getMediaID", [KEY_TYPE]]])
     expect(first[0]["ok"], "first call: %s" % json.dumps(first))
-    hosts = fx.live_hosts() - before
-    expect(len(hosts) == 1, "the page's host is not to be found: %s" % hosts)
+    hosts = fx.live_hosts()
+    expect(len(hosts) == 1, "not one host running: %s" % hosts)
     pid = hosts.pop()
     os.kill(pid, signal.SIGSTOP)
     return pid
@@ -703,10 +817,9 @@ def wait_for_request(pid):
 def case_host_exits(b, fx):
     """The host dying with a call under way: that call fails with a clear
     error, and the page's next call gets a new host."""
-    before = fx.live_hosts()
     page = b.open(fx.server.url("/examples/enrol.html"))
     try:
-        pid = stopped_host(fx, page, before)
+        pid = stopped_host(fx, page)
         try:
             page.run("window.vtPending = Vartok.connect().then(vt => vt.getMediaID(%s)).then("
                      "v => ({ok: true, value: v}), e => ({ok: false, number: e.number, message: e.message}));"
@@ -731,10 +844,9 @@ def case_worker_stops(b, fx):
     if not hasattr(b, "stop_worker"):
         print("  (Chromium only: Firefox offers no way to end an extension's background from outside)")
         return
-    before = fx.live_hosts()
     page = b.open(fx.server.url("/examples/enrol.html"))
     try:
-        pid = stopped_host(fx, page, before)
+        pid = stopped_host(fx, page)
         try:
             ids = ["__proto__", "w1", 7]
             page.run("""
@@ -791,26 +903,212 @@ FRAMES = """
 
 
 def case_frames(b, fx):
-    """Each frame is judged by its own origin, and a frame cannot drive the
+    """A frame is served only when its own origin and the tab's are both
+    allowed (otherwise it finds no extension, and an allowed page framed by
+    another site cannot be driven by it), and a frame cannot drive the
     content script of the window around it."""
     table = [
-        # (tab's host, frame's host, frame allowed?)
-        ("127.0.0.1", "localhost", False),
-        ("localhost", "127.0.0.1", True),
+        # (tab's host, frame's host, tab allowed?, frame served?)
+        ("127.0.0.1", "localhost", True, False),
+        ("localhost", "127.0.0.1", False, False),
+        ("127.0.0.1", "127.0.0.1", True, True),
     ]
-    for tab, frame, allowed in table:
+    wrong = []
+    for tab, frame, tab_allowed, served in table:
         case = "a frame on %s in a tab on %s" % (frame, tab)
         page = b.open(fx.server.url("/examples/enrol.html", host=tab))
         try:
             r = page.run(FRAMES % (json.dumps(fx.server.url("/tests/frame.html", host=frame)), json.dumps(KEY_TYPE)))
         finally:
             page.close()
-        if allowed:
-            expect(r["frame"]["ok"] and r["frame"]["value"] == KEY_ID, "%s: %s" % (case, json.dumps(r)))
-        else:
-            expect(not r["frame"]["ok"] and r["frame"]["number"] == NOT_ALLOWED[0], "%s: %s" % (case, json.dumps(r)))
-        expect(r["own"]["ok"] != allowed, "%s: the tab's own call: %s" % (case, json.dumps(r)))
-        expect(not r["sawFrameCall"], "%s: the tab's content script took the frame's call" % case)
+        f = r["frame"]
+        if served and not (f["ok"] and f["value"] == KEY_ID):
+            wrong.append("%s: not served: %s" % (case, json.dumps(r)))
+        if not served and not (not f["ok"] and (f["number"], f["message"]) == NOT_INSTALLED):
+            wrong.append("%s: not as without the extension: %s" % (case, json.dumps(r)))
+        if r["own"]["ok"] != tab_allowed:
+            wrong.append("%s: the tab's own call: %s" % (case, json.dumps(r)))
+        if r["sawFrameCall"]:
+            wrong.append("%s: the tab's content script took the frame's call" % case)
+    expect(not wrong, "\n  ".join([""] + wrong))
+
+
+def case_frame_state(b, fx):
+    """Frames share the one host but not their errorNo: a frame's failure is
+    not another frame's status, and the tab keeps its own."""
+    page = b.open(fx.server.url("/examples/enrol.html"))
+    try:
+        tab = calls(page, [["GetIDValue", ["99", KEY_ID]]])
+        frame = in_frame(page, fx.server.url("/tests/runner.html"), """
+          const vt = await Vartok.connect();
+          const before = await vt.errorNo();
+          const media = await vt.getMediaID("99");
+          return [before, media, await vt.errorNo()];""")
+        after = calls(page, [["errorNo", []]])
+    finally:
+        page.close()
+    expect(tab[0]["errorNo"] == -10002, "the tab's failing call: %s" % json.dumps(tab))
+    expect(frame == [0, "", -10002], "the frame: errorNo first 0, then its own failure: %s" % json.dumps(frame))
+    expect(after[0]["value"] == -10002, "the tab's errorNo after the frame's calls: %s" % json.dumps(after))
+
+
+# What a page can learn of the extension: how connect ends, every message
+# that reaches its window from elsewhere during the handshake and a call
+# posted straight onto the channel, and the attributes of its root element.
+PROBE = """
+  const seen = [];
+  function on(e) {
+    const d = e.data;
+    if (!(d && typeof d === "object" && d.channel === "vartok:page")) seen.push(JSON.stringify(d));
+  }
+  addEventListener("message", on);
+  postMessage({channel: "vartok:page", kind: "call", id: "probe-call", member: "Version", args: []}, "*");
+  postMessage({channel: "vartok:page", kind: "hello", id: "probe-hello"}, "*");
+  let r;
+  try { await Vartok.connect({timeout: 1500}); r = {connected: true}; }
+  catch (e) { r = {connected: false, number: e.number, message: e.message}; }
+  await new Promise(done => setTimeout(done, 1000));
+  removeEventListener("message", on);
+  r.seen = seen;
+  r.root = document.documentElement.getAttributeNames();
+  return r;
+"""
+
+
+def case_handshake(b, fx):
+    """On a page the policy refuses, the handshake and the calls show
+    exactly what a browser without the extension shows: no message at all,
+    so connect fails by the page library's own timer, with the same error."""
+    with open(os.path.join(fx.args.source, "pagelib", "vartok.js")) as f:
+        library = f.read()
+    allowed, denied = fx.server.url("/blank.html"), fx.server.url("/blank.html", host="localhost")
+    runner = {h: fx.server.url("/tests/runner.html", host=h) for h in ("127.0.0.1", "localhost")}
+
+    def in_page(url):
+        def run():
+            page = b.open(url)
+            try:
+                return page.run(library + PROBE)
+            finally:
+                page.close()
+        return run
+
+    def framed(url, frame, sandbox=None):
+        def run():
+            page = b.open(url)
+            try:
+                return in_frame(page, frame, PROBE, sandbox)
+            finally:
+                page.close()
+        return run
+    no_extension = in_page("about:blank")()  # no content script runs there
+    expect(no_extension == {"connected": False, "number": NOT_INSTALLED[0], "message": NOT_INSTALLED[1],
+                            "seen": [], "root": []}, "without the extension: %s" % json.dumps(no_extension))
+    table = [
+        # (what, how it is probed, found like an allowed page?)
+        ("an allowed page", in_page(allowed), True),
+        ("a page of a refused origin", in_page(denied), False),
+        ("an allowed page framed by a refused one", framed(denied, runner["127.0.0.1"]), False),
+        ("a refused frame in an allowed page", framed(allowed, runner["localhost"]), False),
+        ("a sandboxed frame of the allowed origin", framed(allowed, runner["127.0.0.1"], "allow-scripts"), False),
+        ("a sandboxed page of the allowed origin", in_page(fx.server.url("/sandboxed.html")), False),
+    ]
+    wrong = []
+    for what, probe, found in table:
+        got = probe()
+        if found:
+            if not (got.get("connected") is True and any('"ready"' in m for m in got.get("seen", []))):
+                wrong.append("%s: the extension is not found: %s" % (what, json.dumps(got)))
+        elif got != no_extension:
+            wrong.append("%s: %s, not as without the extension" % (what, json.dumps(got)))
+    expect(not wrong, "\n  ".join([""] + wrong))
+
+
+# A page of many frames, each of which connects and calls as frame.html does.
+FLOOD = """
+  window.floodDone = false;
+  const frames = %d, src = %s;
+  const reports = [];
+  addEventListener("message", e => {
+    if (e.data && e.data.channel === "test:frame") reports.push(e.data.own);
+    if (reports.length === frames) window.floodDone = true;
+  });
+  for (let i = 0; i < frames; i++) {
+    const f = document.createElement("iframe");
+    f.src = src;
+    document.body.appendChild(f);
+  }
+  window.floodReports = reports;
+  return null;
+"""
+
+
+def case_frame_flood(b, fx):
+    """A refused page opening 150 frames that each connect and call: no frame
+    is served, and the number of host processes stays within the bound (one
+    host for the browser; one more may still be ending)."""
+    frames = 150
+    before = fx.live_hosts()
+    page = b.open(fx.server.url("/blank.html", host="localhost"))
+    seen, peak = set(), 0
+    try:
+        page.run(FLOOD % (frames, json.dumps(fx.server.url("/tests/frame.html", host="localhost"))))
+        deadline = time.monotonic() + 90
+        while True:
+            live = fx.live_hosts()
+            seen |= live
+            peak = max(peak, len(live))
+            if page.run("return window.floodDone;"):
+                break
+            expect(time.monotonic() < deadline, "the frames did not all report in 90 s")
+            time.sleep(0.05)
+        reports = page.run("return window.floodReports;")
+    finally:
+        page.close()
+    started = seen - before
+    print("  %d frames: %d host processes started, at most %d running at once" % (frames, len(started), peak))
+    served = [r for r in reports if r.get("ok") or r.get("number") != NOT_INSTALLED[0]]
+    expect(len(reports) == frames and not served, "frames served or answered: %s" % json.dumps(served[:3]))
+    expect(len(started) <= 1 and peak <= 2, "%d hosts started, %d at once" % (len(started), peak))
+
+
+FOREIGN = """
+  return await new Promise(resolve => {
+    const timer = setTimeout(() => resolve({unanswered: true}), 30000);
+    addEventListener("message", e => {
+      if (e.source === window && e.data && e.data.channel === "foreign:answer") {
+        clearTimeout(timer);
+        resolve(e.data.result);
+      }
+    });
+    postMessage({channel: "foreign:ask"}, "*");
+  });
+"""
+
+
+def case_foreign_extension(b, fx):
+    """Another extension that a host manifest lets start the host is refused
+    by the host itself: nothing answered, and the reason on its standard
+    error."""
+    if fx.installed:
+        print("  (not with an installed host: its system manifest allows our extension alone)")
+        return
+    caller = FOREIGN_GECKO_ID if isinstance(b, Firefox) else "chrome-extension://%s/" % fx.foreign_id
+    page = b.open(fx.server.url("/blank.html"))
+    try:
+        r = page.run(FOREIGN)
+    finally:
+        page.close()
+    expect("disconnected" in r and "answer" not in r, "the other extension got: %s" % json.dumps(r))
+    deadline = time.monotonic() + 10
+    while True:
+        with open(fx.host_log, errors="replace") as f:
+            log = f.read()
+        if "vartok-host: refused" in log and caller in log:
+            break
+        expect(time.monotonic() < deadline, "no refusal naming %s on the host's standard error: %r"
+               % (caller, log[-1000:]))
+        time.sleep(0.1)
 
 
 SANDBOXED_FRAME = """
@@ -831,7 +1129,8 @@ def case_sandboxed(b, fx):
     refused, whether the sandbox comes from the server or from a frame."""
     table = [
         # (page opened, script run in it)
-        ("/sandboxed.html", RAW_CALL % json.dumps({"id": "sandboxed", "member": "getMediaID", "args": [KEY_TYPE]})),
+        ("/sandboxed.html", RAW_CALL % (json.dumps({"id": "sandboxed", "member": "getMediaID", "args": [KEY_TYPE]}),
+                                        SILENCE_MS)),
         ("/examples/enrol.html", SANDBOXED_FRAME % json.dumps(fx.server.url("/tests/frame.html"))),
     ]
     for path, script in table:
@@ -841,8 +1140,9 @@ def case_sandboxed(b, fx):
             m = page.run(script)
         finally:
             page.close()
-        number = m.get("number", (m.get("error") or {}).get("number"))
-        expect(not m["ok"] and number == NOT_ALLOWED[0], "%s: %s" % (case, json.dumps(m)))
+        # Refused: nothing answers, and connect fails as without the extension.
+        expect(m == {"unanswered": True} or (m.get("ok") is False and m.get("number") == NOT_INSTALLED[0]),
+               "%s: %s" % (case, json.dumps(m)))
 
 
 # Posts each request of a list straight onto the extension's channel and
@@ -1169,8 +1469,9 @@ def case_portal(b, fx):
     """The sample enrolment site (examples/portal, its RA serving it) run as
     a customer runs it, in a 1,000 px window: it finds the extension and the
     key, sets the new key up, enrols with every step done and shows the
-    certificate; the same site on an origin the policy does not allow says
-    so with the code. Screenshots of the three go to --screenshots."""
+    certificate; the same site on an origin the policy does not allow finds
+    no extension, as in a browser without it. Screenshots of the three go to
+    --screenshots."""
     sys.path.insert(0, os.path.join(fx.args.source, "examples", "portal"))
     import ra
     site = os.path.join(fx.args.source, "examples", "portal")
@@ -1205,9 +1506,11 @@ def case_portal(b, fx):
         page = b.open("http://localhost:%d/" % port)
         try:
             page.set_width(1000)
-            refused = portal_state(page, "data-enrolment")
-            expect(refused["state"] == "refused" and "not allowed to use your security key" in refused["text"]
-                   and "(code -10006)" in refused["text"], "the refused site: %s" % json.dumps(refused)[:1500])
+            # A refused site learns nothing of the extension: it is told what
+            # a browser without it is told.
+            refused = portal_state(page, "data-ready")
+            expect(refused["state"] == "unreachable" and "(code -10021)" in refused["text"]
+                   and "not allowed" not in refused["text"], "the refused site: %s" % json.dumps(refused)[:1500])
             shots["portal-refused"] = page.screenshot()
         finally:
             page.close()
@@ -1238,7 +1541,8 @@ CASES = {"enrol": case_enrol, "portal": case_portal, "media-id": case_media_id, 
          "host-exits": case_host_exits, "worker-stops": case_worker_stops, "no-extension": case_no_extension,
          "sandboxed": case_sandboxed, "odd-shapes": case_odd_shapes,
          "deep-arguments": case_deep_arguments, "consent": case_consent,
-         "options": case_options}
+         "options": case_options, "frame-state": case_frame_state, "handshake": case_handshake,
+         "frame-flood": case_frame_flood, "foreign-extension": case_foreign_extension}
 
 
 def main():

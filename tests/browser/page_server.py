@@ -14,6 +14,7 @@ FILES = {
     "/examples/enrol.html": ("examples/enrol.html", "text/html; charset=utf-8"),
     "/pagelib/vartok.js": ("pagelib/vartok.js", "text/javascript; charset=utf-8"),
     "/tests/frame.html": ("tests/browser/pages/frame.html", "text/html; charset=utf-8"),
+    "/tests/runner.html": ("tests/browser/pages/runner.html", "text/html; charset=utf-8"),
     "/blank.html": (None, "text/html; charset=utf-8"),
     # The blank page as a sandboxed document: same URL origin, opaque origin.
     "/sandboxed.html": (None, "text/html; charset=utf-8"),

@@ -58,7 +58,7 @@ if forbidden in m:
 # Chromium-family browsers pass the calling extension's origin; Firefox the
 # manifest's path and the extension's ID. Both start it in its own folder.
 args = [manifest_win, FIREFOX_ID] if browser == "firefox" else ["chrome-extension://%s/" % CHROMIUM_ID]
-request = json.dumps({"id": 1, "origin": origin, "member": "Version", "args": []}).encode()
+request = json.dumps({"id": 1, "origin": origin, "topOrigin": origin, "member": "Version", "args": []}).encode()
 try:
     p = subprocess.run(["bash", os.path.join(repo, "scripts", "wine-run.sh"), "win32", m.get("path", host_win)] + args,
                        input=struct.pack("=I", len(request)) + request, capture_output=True,

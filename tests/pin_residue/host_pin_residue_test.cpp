@@ -60,7 +60,7 @@ TEST(HostPinTest, AnInitCardRequestLeavesNoCopy) {
   Env env{registry, systemModuleLoader(), log};
   for (const char* pin : {"802613", "4815162342108DKQ7XLM93PRZ5TWA"}) {
     SCOPED_TRACE(pin);
-    const std::string request = std::string("{\"id\": 7, \"origin\": \"https://b.ex\", \"member\": \"initCard\", \"args\": [\"") +
+    const std::string request = std::string("{\"id\": 7, \"origin\": \"https://b.ex\", \"topOrigin\": \"https://b.ex\", \"member\": \"initCard\", \"args\": [\"") +
                                 pin + "\", \"07\"]}";
     std::string bytes = native::encodeFrame(request);
     std::optional<std::string> answer;

@@ -1,6 +1,7 @@
 // What differs between the Windows and the Linux host: standard input and
 // output as byte streams, and where the configuration comes from.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "host/native/frame.h"
@@ -29,5 +30,13 @@ struct ConfigStatus {
 // policy from the machine's file only (platform/machine_policy.h): a policy
 // in VARTOK_CONFIG's file is no policy.
 ConfigStatus loadConfiguration(Registry& registry);
+
+// One host serves the browser for as long as pages use it: before each
+// request it takes a changed configuration, as the control reads the
+// registry at every call. Linux: when a file loadConfiguration read (or
+// found missing) changed since, the registry is emptied and loaded again,
+// and the new status returned; nullopt when nothing changed. Windows:
+// always nullopt (the registry is read at every call).
+std::optional<ConfigStatus> reloadChangedConfiguration(Registry& registry);
 
 }  // namespace vt::native

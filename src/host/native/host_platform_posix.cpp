@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "core/origin_policy.h"
 #include "host/native/host_platform.h"
@@ -15,11 +18,46 @@ void startHostProcess() noexcept {}
 
 namespace {
 constexpr const char* kDefaultConfig = "/etc/vartok/vartok.reg";
+
+// What tells a file's change: its identity, size and times (none: missing).
+struct FileStamp {
+  bool present = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtime = 0, ctime = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat st {};
+  FileStamp f;
+  if (::stat(path.c_str(), &st) != 0) return f;
+  f.present = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.size = st.st_size;
+  f.mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  f.ctime = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return f;
 }
+
+std::string namedOr(const char* variable, const char* fallback) {
+  const char* named = std::getenv(variable);
+  return named && *named ? named : fallback;
+}
+
+// The files as they were at the last load.
+std::vector<FileStamp> stampsOfConfiguration() {
+  return {stampOf(namedOr("VARTOK_CONFIG", kDefaultConfig)), stampOf(namedOr("VARTOK_MACHINE_CONFIG", kDefaultConfig))};
+}
+std::vector<FileStamp> g_loaded;
+}  // namespace
 
 // The key types from VARTOK_CONFIG (tests) or the machine's file; the policy
 // from the machine's file only, whatever the other named.
 ConfigStatus loadConfiguration(Registry& registry) {
+  g_loaded = stampsOfConfiguration();
   ConfigStatus s;
   const char* named = std::getenv("VARTOK_CONFIG");
   const std::string path = named && *named ? named : kDefaultConfig;
@@ -38,6 +76,12 @@ ConfigStatus loadConfiguration(Registry& registry) {
     s.detail = policy.detail;
   }
   return s;
+}
+
+std::optional<ConfigStatus> reloadChangedConfiguration(Registry& registry) {
+  if (stampsOfConfiguration() == g_loaded) return std::nullopt;
+  if (auto* memory = dynamic_cast<MemoryRegistry*>(&registry)) memory->clear();
+  return loadConfiguration(registry);
 }
 
 }  // namespace vt::native

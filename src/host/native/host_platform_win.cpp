@@ -19,4 +19,6 @@ void startHostProcess() noexcept { CoInitializeEx(nullptr, COINIT_APARTMENTTHREA
 // x86 host reads what the 32-bit control reads).
 ConfigStatus loadConfiguration(Registry&) { return {}; }
 
+std::optional<ConfigStatus> reloadChangedConfiguration(Registry&) { return std::nullopt; }
+
 }  // namespace vt::native

@@ -20,6 +20,11 @@ bool usableId(const Json& v) {
   return false;
 }
 
+BadRequest refuse(Json& doc, const Json& id, std::string message) {
+  wipeStrings(doc);
+  return BadRequest{id, std::move(message)};
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -69,8 +74,24 @@ std::variant<Request, BadRequest> parseRequest(std::string_view body) {
   }
   Request r;
   r.id = *id;
+  auto kind = doc.find("kind");
+  if (kind != doc.end()) {
+    if (*kind == "admission") r.kind = RequestKind::Admission;
+    else if (*kind == "frameEnded") r.kind = RequestKind::FrameEnded;
+    else if (*kind != "call") return refuse(doc, r.id, "The request's \"kind\" is none the host knows.");
+  }
+  auto frame = doc.find("frame");
+  if (frame != doc.end()) {
+    if (!usableId(*frame) || frame->get<int64_t>() < 0)
+      return refuse(doc, r.id, "The request's \"frame\" is not a whole number from 0.");
+    r.frame = frame->get<int64_t>();
+  } else if (r.kind == RequestKind::FrameEnded) {
+    return refuse(doc, r.id, "The request names no \"frame\".");
+  }
   auto origin = doc.find("origin");
   if (origin != doc.end() && origin->is_string()) r.origin = origin->get<std::string>();
+  auto top = doc.find("topOrigin");
+  if (top != doc.end() && top->is_string()) r.topOrigin = top->get<std::string>();
   r.doc = std::move(doc);
   return r;
 }

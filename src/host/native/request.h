@@ -1,7 +1,14 @@
-// A request from the extension:
-//   {"id": N, "origin": "https://bank.example", "member": "GetIDValue", "args": ["01", "SN-1"]}
-// Parsing only finds the id and the origin: the origin is judged before the
-// member and its arguments are looked at.
+// A request from the extension, one of three kinds:
+//   a member call   {"id": N, "frame": F, "origin": "https://bank.example",
+//                    "topOrigin": "https://bank.example", "member": "GetIDValue", "args": ["01", "SN-1"]}
+//   an admission    {"id": N, "kind": "admission", "origin": ..., "topOrigin": ...}
+//                   (may a frame of these origins use the control at all?)
+//   a frame's end   {"id": N, "kind": "frameEnded", "frame": F}
+// `origin` is the frame's own origin and `topOrigin` the top-level page's,
+// both as the browser reported them to the extension; `frame` is the
+// extension's number for the frame, whose errorNo the host keeps apart.
+// Parsing only finds the envelope: the origins are judged before the member
+// and its arguments are looked at.
 #pragma once
 #include <optional>
 #include <string>
@@ -14,10 +21,15 @@ namespace vt::native {
 
 using Json = nlohmann::json;
 
+enum class RequestKind { Call, Admission, FrameEnded };
+
 struct Request {
-  Json id;                            // an integer
-  std::optional<std::string> origin;  // when the request has an origin text
-  Json doc;                           // the whole request object
+  Json id;                               // an integer
+  RequestKind kind = RequestKind::Call;
+  std::optional<std::string> origin;     // when the request has an origin text
+  std::optional<std::string> topOrigin;  // when it has a topOrigin text
+  std::optional<int64_t> frame;          // when it names a frame
+  Json doc;                              // the whole request object
 };
 
 // A message that is not a usable request. With an id it gets an error answer;

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/member_edge.h"
 #include "core/origin_policy.h"
+#include "host/native/frame_caller.h"
 #include "host/native/host_errors.h"
 #include "host/native/members.h"
 #include "host/native/request.h"
@@ -116,6 +117,24 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
     ~Wipe() { wipeStrings(doc); }
   } wipe{r.doc};
 
+  if (r.kind == RequestKind::FrameEnded) {
+    frames_.forget(*r.frame);
+    return dump(Json{{"id", r.id}, {"ok", true}});
+  }
+  if (r.kind == RequestKind::Admission) {
+    // Whether the page may go on: the policy allows it, or (no policy) the
+    // person allowed the site or may still be asked at its first call.
+    const FrameCaller caller(r);
+    Env env = env_;
+    env.once = r.frame ? &frames_.allowedOnce(*r.frame) : &connectionOnce_;
+    const bool allowed = !configUnreadable_ && mayBeAdmitted(env, caller.pageContext());
+    return dump(Json{{"id", r.id}, {"ok", true}, {"allowed", allowed}});
+  }
+  const FrameScope scope(frames_, r.frame ? &*r.frame : nullptr);
+  return answerCall(r);
+}
+
+std::string Session::answerCall(Request& r) {
   if (configUnreadable_)
     return dump(failure(r.id, kConfigUnreadable,
                         "The host's configuration cannot be read; an administrator must correct it."));
@@ -123,16 +142,20 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   // The extension's own options page speaks for the person: its requests
   // have "consent" and no "origin" (the extension puts the frame's origin
   // into every page's request, so no page can send one).
-  if (r.doc.contains("consent") && !r.doc.contains("origin")) return dump(consentAnswer(control_.env(), r.id, r.doc));
+  if (r.doc.contains("consent") && !r.doc.contains("origin")) return dump(consentAnswer(env_, r.id, r.doc));
 
-  // The origin comes first: a page that may not use the control learns
+  // The origins come first: a page that may not use the control learns
   // nothing else, not even errorNo or Version. errorNo takes the refusal, as
-  // the COM control's members do, so no earlier status shows through.
-  // The extension names the page; without a policy the person is asked
-  // here, through the control object's own "allowed once".
-  caller_.set(r.origin ? CallerContext::page({*r.origin}, MissingPolicy::Ask)
-                       : CallerContext::unreadablePage(MissingPolicy::Ask));
-  const Admission admitted = admitWithConsent(control_.env(), caller_.context());
+  // the COM control's members do, so no earlier status shows through. Both
+  // the frame's own origin and the top-level page's must be allowed: an
+  // allowed page framed by another site is that site's tool. Without a
+  // policy the person is asked here; "Allow once" lasts the frame's life.
+  FrameCaller caller(r);
+  AllowedOnce& once = r.frame ? frames_.allowedOnce(*r.frame) : connectionOnce_;
+  // A control object of this request's own, so that core judges this
+  // frame's origins and tells the key's module whom it serves.
+  Control control(env_, &caller, &once);
+  const Admission admitted = admitWithConsent(control.env(), caller.pageContext());
   if (admitted.code != status::kOk) {
     setErrorNo(status::kPageNotAllowed);
     std::string msg = kNotAllowed;
@@ -156,7 +179,7 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   if (auto refusal = convertArgs(r.id, *m, *args, converted)) return dump(*refusal);
 
   clearErrorInfo();  // what the member raises, not an older record
-  Outcome out = callMember(*m, control_, converted);
+  Outcome out = callMember(*m, control, converted);
   Json answer;
   if (out.hr >= 0) {
     answer = Json{{"id", r.id}, {"ok", true}, {"value", std::move(out.value)}, {"errorNo", errorNo()}};
@@ -191,12 +214,13 @@ std::optional<std::string> Session::answer(Frame& frame) noexcept {
   }
 }
 
-HostEnd serve(ByteSource& in, ByteSink& out, Session& session) noexcept {
+HostEnd serve(ByteSource& in, ByteSink& out, Session& session, const std::function<void()>& beforeEach) noexcept {
   for (;;) {
     try {
       Frame frame = readFrame(in);
       if (frame.status == FrameStatus::End) return HostEnd::InputEnded;
       if (frame.status == FrameStatus::Truncated) return HostEnd::Truncated;
+      if (beforeEach) beforeEach();
       std::optional<std::string> answer = session.answer(frame);
       if (!answer) return HostEnd::Unanswerable;
       std::string bytes = encodeFrame(*answer);

@@ -1,6 +1,8 @@
 // One connection from a browser: requests in, answers out, one at a time and
-// in order, over one control object. Pure: the streams, the registry, the
-// modules and the log are handed in.
+// in order. The browser's one host serves every frame that uses the
+// control: each call is a control object of its own, judged by that
+// frame's origins, with that frame's errorNo (frame_states.h). Pure: the
+// streams, the registry, the modules and the log are handed in.
 //
 // What a page sees, for each outcome of a member (the same as JScript sees
 // from the COM control):
@@ -13,15 +15,25 @@
 //                               text, or the message table's text when the
 //                               member raised none}, "errorNo"}
 // Requests the host refuses before any member runs get "ok": false with a
-// code of host_errors.h, or -10006 for an origin the policy does not allow.
-// "errorNo" is always the connection's errorNo after the request.
+// code of host_errors.h, or -10006 for a page the policy does not allow or
+// whose origins are not both given exactly. "errorNo" is always the frame's
+// errorNo after the request (the connection's own for a request that names
+// no frame).
+//
+// An admission is answered {"id", "ok": true, "allowed": true|false}: whether
+// the policy allows both origins, reading the policy only (no key type, no
+// module, no errorNo). A frame's end is answered {"id", "ok": true}.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/consent.h"
 #include "core/control.h"
 #include "core/env.h"
 #include "host/native/frame.h"
+#include "host/native/frame_states.h"
+#include "host/native/request.h"
 
 namespace vt::native {
 
@@ -29,26 +41,31 @@ class Session {
  public:
   // configUnreadable: the configuration file is malformed, so neither the
   // key types nor the policy can be known; every request is refused.
-  Session(const Env& env, bool configUnreadable)
-      : env_(env), control_(env, &caller_), configUnreadable_(configUnreadable) {}
+  Session(const Env& env, bool configUnreadable) : env_(env), configUnreadable_(configUnreadable) {}
 
   // The answer to one frame (JSON text, at most kMaxMessageBytes), or
   // nullopt when it had no usable id: the host cannot answer and ends.
   std::optional<std::string> answer(Frame& frame) noexcept;
 
+  // The configuration was loaded again (the host follows a changed one).
+  void setConfigUnreadable(bool unreadable) { configUnreadable_ = unreadable; }
+
  private:
   std::optional<std::string> answerRequest(std::string_view body);
+  std::string answerCall(Request& r);
 
   const Env& env_;
-  FixedCaller caller_;  // the page of the request being answered
-  Control control_;
   bool configUnreadable_;
+  FrameStates frames_;
+  AllowedOnce connectionOnce_;  // for requests that name no frame
 };
 
 // Why a connection ended.
 enum class HostEnd { InputEnded, Unanswerable, Truncated, WriteFailed };
 
 // Reads frames and writes answers until the input ends or cannot be answered.
-HostEnd serve(ByteSource& in, ByteSink& out, Session& session) noexcept;
+// `beforeEach`, when given, runs before each request is answered.
+HostEnd serve(ByteSource& in, ByteSink& out, Session& session,
+              const std::function<void()>& beforeEach = {}) noexcept;
 
 }  // namespace vt::native

@@ -82,10 +82,12 @@ def answers(out):
     return got, i == len(out)
 
 
-def req(i, member, args, origin=ORIGIN):
+def req(i, member, args, origin=ORIGIN, top=ORIGIN):
     r = {"id": i, "member": member, "args": args}
     if origin is not None:
         r["origin"] = origin
+    if top is not None:
+        r["topOrigin"] = top
     return r
 
 
@@ -215,16 +217,25 @@ a = by_id.get(100, {})
 check(a.get("value") == "1.0.0.12", "the request after it is read from the right place", a)
 
 print("the origin policy")
-rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"], origin="https://evil.example"))
-                   + frame(req(2, "Version", [], origin="https://bank.example.evil.example"))
-                   + frame(req(3, "errorNo", [], origin="null"))
-                   + frame(req(4, "getMediaID", ["07"], origin="HTTPS://BANK.example:443")), env)
+refused = [("another site", "https://evil.example", ORIGIN),
+           ("a suffix of the allowed site", "https://bank.example.evil.example", ORIGIN),
+           ("an opaque origin", "null", ORIGIN),
+           # Only serialised origins: never cut down to one.
+           ("a path", ORIGIN + "/enrol", ORIGIN), ("a query", ORIGIN + "?a=1", ORIGIN),
+           ("a fragment", ORIGIN + "#x", ORIGIN), ("another spelling", "HTTPS://BANK.example:443", ORIGIN),
+           # An allowed frame in a page of another site.
+           ("a refused top-level page", ORIGIN, "https://evil.example"),
+           ("a top-level origin with a path", ORIGIN, ORIGIN + "/x"), ("no top-level origin", ORIGIN, None)]
+members = [("getMediaID", ["07"]), ("Version", []), ("errorNo", [])]
+rc, out, err = run(host_cmd, b"".join(frame(req(i, *members[i % 3], origin=o, top=t))
+                                      for i, (_, o, t) in enumerate(refused))
+                   + frame(req(99, "getMediaID", ["07"])), env)
 got, _ = answers(out)
-check(len(got) == 4 and all(a.get("error") == {"number": -10006, "message": NOT_ALLOWED}
-                            and a.get("errorNo") == -10006 for a in got[:3]),
-      "origins the policy does not name: -10006, for Version and errorNo too", got)
-check(len(got) == 4 and got[3].get("ok") is True and KEY in got[3].get("value", ""),
-      "the allowed origin in another spelling", got[3:])
+check(len(got) == len(refused) + 1, "one answer per request", got)
+for (what, _, _), a in zip(refused, got):
+    check(a.get("error") == {"number": -10006, "message": NOT_ALLOWED} and a.get("errorNo") == -10006,
+          what + ": -10006", a)
+check(got[-1:] and got[-1].get("ok") is True and KEY in got[-1].get("value", ""), "the allowed origin", got[-1:])
 if wine:
     reg("delete", POLICY_KEY, "/f")
     policy_env = env
@@ -244,6 +255,17 @@ print("a new connection is a new process")
 rc, out, err = run(host_cmd, frame(req(1, "errorNo", [])), env)
 got, _ = answers(out)
 check(rc == 0 and len(got) == 1 and got[0].get("value") == 0, "errorNo starts at 0", (rc, got))
+
+print("who starts the host")
+for what, args in [("another Chromium extension", ["chrome-extension://abcdefghijklmnopabcdefghijklmnop/"]),
+                   ("another Firefox add-on", ["/tmp/com.orvane.vartok.json", "evil@example.com"]),
+                   ("no caller named", [])]:
+    rc, out, err = run(host + args, frame(req(1, "Version", [])), env)
+    check(rc == 1 and out == b"" and b"refused" in err and b"only the Vartok extension" in err,
+          what + ": nothing answered, exit 1 and why on standard error", (rc, out, err))
+rc, out, err = run(host + ["/tmp/com.orvane.vartok.json", "vartok@orvane.example"], frame(req(1, "Version", [])), env)
+check(rc == 0 and answers(out)[0][:1] and answers(out)[0][0].get("ok") is True, "Firefox's arguments: served",
+      (rc, err))
 
 print("messages the host cannot answer end it")
 for name, data in [("not an object", frame(b"[1, 2]")),
@@ -380,6 +402,43 @@ if not wine:
     got, _ = answers(out)
     check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887,
           "a link in place of the machine file: every request refused", got)
+
+if not wine:
+    print("one host follows a changed configuration")
+
+    def exchange(p, request):
+        p.stdin.write(frame(request))
+        p.stdin.flush()
+        head = p.stdout.read(4)
+        return json.loads(p.stdout.read(struct.unpack("=I", head)[0])) if len(head) == 4 else {}
+
+    def write_machine(text):
+        # A new file put in place, as an administrator's editor saves one.
+        with open(machine + ".new", "w") as f:
+            f.write(text)
+        os.chmod(machine + ".new", 0o644)
+        os.replace(machine + ".new", machine)
+
+    original = open(machine).read()
+    p = subprocess.Popen(host_cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        steps = [("allowed", exchange(p, req(1, "getMediaID", ["07"])))]
+        write_machine("Windows Registry Editor Version 5.00\n" + policy_section("https://other.example"))
+        steps.append(("the origin taken out of the policy", exchange(p, req(2, "getMediaID", ["07"]))))
+        write_machine("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane]\nnot a value\n")
+        steps.append(("the machine file made malformed", exchange(p, req(3, "getMediaID", ["07"]))))
+        write_machine(original)
+        steps.append(("the policy put back", exchange(p, req(4, "getMediaID", ["07"]))))
+    finally:
+        p.stdin.close()
+        p.wait(timeout=TIMEOUT)
+        p.stdout.close()
+        p.stderr.close()
+    wanted = [True, -10006, -2147023887, True]
+    for (what, a), want in zip(steps, wanted):
+        ok = a.get("ok") is True and KEY in a.get("value", "") if want is True \
+            else a.get("error", {}).get("number") == want
+        check(ok, what + (": served" if want is True else ": %d" % want), a)
 
 print("install and uninstall")
 if wine:

@@ -7,6 +7,7 @@
 
 #include "core/error_no.h"
 #include "core/module_exports.h"
+#include "host/native/frame_states.h"
 #include "host/native/host_errors.h"
 #include "host/native/request.h"
 #include "host/native/session.h"
@@ -52,7 +53,7 @@ struct Module {
 constexpr const char* kOrigin = "https://bank.example";
 
 class SessionTest : public ControlTest {
- protected:
+ public:
   void SetUp() override {
     ControlTest::SetUp();
     Module::reset();
@@ -77,6 +78,7 @@ class SessionTest : public ControlTest {
   Json ask(const std::string& member, Json args, const char* origin = kOrigin) {
     Json r = {{"id", 9}, {"member", member}, {"args", std::move(args)}};
     if (origin) r["origin"] = origin;
+    r["topOrigin"] = kOrigin;
     return askRaw(r.dump());
   }
 };
@@ -245,13 +247,13 @@ const BodyCase kBodies[] = {
      std::nullopt, 0, nullptr},
     {"a_fraction_id", R"({"id": 1.5, "origin": "https://bank.example", "member": "Version", "args": []})",
      std::nullopt, 0, nullptr},
-    {"no_member", R"({"id": 6, "origin": "https://bank.example", "args": []})", 6, kBadRequest,
+    {"no_member", R"({"id": 6, "origin": "https://bank.example", "topOrigin": "https://bank.example", "args": []})", 6, kBadRequest,
      "The request has no \"member\" text."},
-    {"a_number_member", R"({"id": 7, "origin": "https://bank.example", "member": 4, "args": []})", 7, kBadRequest,
+    {"a_number_member", R"({"id": 7, "origin": "https://bank.example", "topOrigin": "https://bank.example", "member": 4, "args": []})", 7, kBadRequest,
      "The request has no \"member\" text."},
-    {"no_args", R"({"id": 8, "origin": "https://bank.example", "member": "Version"})", 8, kBadRequest,
+    {"no_args", R"({"id": 8, "origin": "https://bank.example", "topOrigin": "https://bank.example", "member": "Version"})", 8, kBadRequest,
      "The request has no \"args\" array."},
-    {"args_an_object", R"({"id": 9, "origin": "https://bank.example", "member": "Version", "args": {}})", 9,
+    {"args_an_object", R"({"id": 9, "origin": "https://bank.example", "topOrigin": "https://bank.example", "member": "Version", "args": {}})", 9,
      kBadRequest, "The request has no \"args\" array."},
 };
 INSTANTIATE_TEST_SUITE_P(Bodies, MalformedRequests, ::testing::ValuesIn(kBodies),
@@ -285,26 +287,28 @@ TEST_F(SessionTest, DeeplyNestedRequestsAreHandledWithoutRecursion) {
   const std::size_t depth = 400000;
   std::string nested = std::string(depth, '[') + std::string(depth, ']');
   EXPECT_TRUE(askRaw(nested).is_null()) << "not an object: no answer";
-  Json a = askRaw(R"({"id": 3, "origin": "https://bank.example", "member": "errorNo", "args": [)" + nested + "]}");
+  Json a = askRaw(R"({"id": 3, "origin": "https://bank.example", "topOrigin": "https://bank.example", "member": "errorNo", "args": [)" + nested + "]}");
   EXPECT_EQ(a["error"]["number"], kBadArgCount);
 }
 
 struct OriginCase {
   const char* name;
-  std::optional<std::string> origin;  // nullopt: the request has none
+  std::optional<std::string> origin;     // nullopt: the request has none
+  std::optional<std::string> topOrigin;  // nullopt: the request has none
   bool allowed;
 };
 void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
 
 class OriginPolicy : public SessionTest, public ::testing::WithParamInterface<OriginCase> {};
 
-TEST_P(OriginPolicy, AllowsOnlyTheOriginsItNames) {
+TEST_P(OriginPolicy, AllowsOnlyFramesWhoseOriginsItBothNames) {
   const OriginCase& c = GetParam();
   setOriginPolicy({u"https://bank.example", u"https://*.branch.example", u"http://127.0.0.1:8080"});
   for (const char* member : {"GetIDValue", "errorNo", "Version"}) {
     setErrorNo(-4);
     Json r = {{"id", 1}, {"member", member}, {"args", std::string(member) == "GetIDValue" ? Json{"01", "SN"} : Json::array()}};
     if (c.origin) r["origin"] = *c.origin;
+    if (c.topOrigin) r["topOrigin"] = *c.topOrigin;
     Json a = askRaw(r.dump());
     SCOPED_TRACE(member);
     if (c.allowed) {
@@ -319,25 +323,138 @@ TEST_P(OriginPolicy, AllowsOnlyTheOriginsItNames) {
   EXPECT_EQ(modules.loads(), c.allowed ? 1 : 0) << "a refused page loads nothing";
 }
 
+const char* const kBank = "https://bank.example";
 INSTANTIATE_TEST_SUITE_P(
     Origins, OriginPolicy,
-    ::testing::Values(OriginCase{"listed", "https://bank.example", true},
-                      OriginCase{"listed_default_port_and_case", "HTTPS://Bank.Example:443", true},
-                      OriginCase{"a_subdomain_of_a_wildcard", "https://north.branch.example", true},
-                      OriginCase{"loopback_with_its_port", "http://127.0.0.1:8080", true},
-                      OriginCase{"another_site", "https://evil.example", false},
-                      OriginCase{"a_suffix_of_a_listed_site", "https://bank.example.evil.example", false},
-                      OriginCase{"the_apex_of_a_wildcard", "https://branch.example", false},
-                      OriginCase{"another_scheme", "http://bank.example", false},
-                      OriginCase{"another_port", "http://127.0.0.1:8081", false},
-                      OriginCase{"user_information", "https://bank.example@evil.example", false},
-                      OriginCase{"opaque", "null", false}, OriginCase{"empty", "", false},
-                      OriginCase{"missing", std::nullopt, false}),
+    ::testing::Values(OriginCase{"listed", kBank, kBank, true},
+                      OriginCase{"a_subdomain_of_a_wildcard", "https://north.branch.example", kBank, true},
+                      OriginCase{"loopback_with_its_port", "http://127.0.0.1:8080", "http://127.0.0.1:8080", true},
+                      OriginCase{"a_frame_of_one_allowed_origin_in_another", "https://north.branch.example", kBank,
+                                 true},
+                      OriginCase{"another_site", "https://evil.example", kBank, false},
+                      OriginCase{"a_suffix_of_a_listed_site", "https://bank.example.evil.example", kBank, false},
+                      OriginCase{"the_apex_of_a_wildcard", "https://branch.example", kBank, false},
+                      OriginCase{"another_scheme", "http://bank.example", kBank, false},
+                      OriginCase{"another_port", "http://127.0.0.1:8081", kBank, false},
+                      OriginCase{"user_information", "https://bank.example@evil.example", kBank, false},
+                      OriginCase{"opaque", "null", kBank, false}, OriginCase{"empty", "", kBank, false},
+                      OriginCase{"missing", std::nullopt, kBank, false},
+                      // An allowed page framed by another site.
+                      OriginCase{"an_allowed_frame_in_a_refused_page", kBank, "https://evil.example", false},
+                      OriginCase{"an_allowed_frame_in_an_opaque_page", kBank, "null", false},
+                      OriginCase{"an_allowed_frame_with_no_top_level_origin", kBank, std::nullopt, false},
+                      OriginCase{"a_refused_frame_in_an_allowed_page", "https://evil.example", kBank, false},
+                      // Only serialised origins, as the extension writes them: never cut down to one.
+                      OriginCase{"a_path", "https://bank.example/enrol", kBank, false},
+                      OriginCase{"a_slash", "https://bank.example/", kBank, false},
+                      OriginCase{"a_query", "https://bank.example?x=1", kBank, false},
+                      OriginCase{"a_fragment", "https://bank.example#top", kBank, false},
+                      OriginCase{"the_default_port_written_out", "https://bank.example:443", kBank, false},
+                      OriginCase{"capitals", "HTTPS://Bank.Example", kBank, false},
+                      OriginCase{"a_top_level_origin_with_a_path", kBank, "https://bank.example/enrol", false},
+                      OriginCase{"a_top_level_origin_with_a_fragment", kBank, "https://bank.example#x", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Requests as the extension sends them for a frame.
+Json framed(int id, int64_t frame, const std::string& member, Json args = Json::array()) {
+  return Json{{"id", id}, {"frame", frame}, {"origin", kOrigin}, {"topOrigin", kOrigin}, {"member", member},
+              {"args", std::move(args)}};
+}
+
+TEST_F(SessionTest, EachFrameHasAnErrorNoOfItsOwn) {
+  Session session(env, false);
+  auto send = [&](const Json& r) {
+    Frame f;
+    f.status = FrameStatus::Message;
+    const std::string body = r.dump();
+    f.body.append(body.data(), body.size());
+    std::optional<std::string> a = session.answer(f);
+    return a ? Json::parse(*a) : Json();
+  };
+  setErrorNo(-4);  // the connection's own, for requests naming no frame
+  Json a = send(framed(1, 7, "GetIDValue", {"09", "SN"}));
+  EXPECT_EQ(a["errorNo"], -10002);
+  EXPECT_EQ(send(framed(2, 8, "errorNo"))["value"], 0) << "a new frame starts at 0, not at another's status";
+  EXPECT_EQ(send(framed(3, 8, "GetIDValue", {"01", "SN"}))["errorNo"], 0);
+  EXPECT_EQ(send(framed(4, 7, "errorNo"))["value"], -10002) << "frame 7 keeps its own";
+  Json unframed = {{"id", 5}, {"origin", kOrigin}, {"topOrigin", kOrigin}, {"member", "errorNo"}, {"args", Json::array()}};
+  EXPECT_EQ(send(unframed)["value"], -4) << "and the connection's own is untouched";
+  EXPECT_EQ(errorNo(), -4);
+
+  // A refusal is the refused frame's status alone.
+  Json refused = framed(6, 9, "getMediaID", {"01"});
+  refused["topOrigin"] = "https://evil.example";
+  EXPECT_EQ(send(refused)["errorNo"], -10006);
+  EXPECT_EQ(send(framed(7, 8, "errorNo"))["value"], 0);
+
+  // A frame that ended is forgotten: a frame of the same number starts anew.
+  EXPECT_EQ(send(Json{{"id", 8}, {"kind", "frameEnded"}, {"frame", 7}}), (Json{{"id", 8}, {"ok", true}}));
+  EXPECT_EQ(send(framed(9, 7, "errorNo"))["value"], 0);
+  EXPECT_EQ(errorNo(), -4);
+}
+
+TEST(FrameStatesBound, ForgetsTheFrameUsedLongestAgo) {
+  FrameStates states;
+  for (int64_t f = 0; f < static_cast<int64_t>(kMaxFrameStates); ++f) states.keep(f, -1000 - static_cast<int32_t>(f));
+  states.keep(0, -1);  // frame 0 used again: frame 1 is now the oldest
+  states.keep(5000, -5);
+  EXPECT_EQ(states.size(), kMaxFrameStates);
+  EXPECT_EQ(states.errorNoOf(1), 0) << "forgotten";
+  EXPECT_EQ(states.errorNoOf(0), -1);
+  EXPECT_EQ(states.errorNoOf(2), -1002);
+  EXPECT_EQ(states.errorNoOf(5000), -5);
+}
+
+struct AdmissionCase {
+  const char* name;
+  std::function<void(SessionTest&)> arrange;
+  Json origin, topOrigin;
+  bool configUnreadable;
+  bool allowed;
+};
+void PrintTo(const AdmissionCase& c, std::ostream* os) { *os << c.name; }
+
+class Admission : public SessionTest, public ::testing::WithParamInterface<AdmissionCase> {};
+
+TEST_P(Admission, ReadsThePolicyAloneAndTouchesNothing) {
+  const AdmissionCase& c = GetParam();
+  if (c.arrange) c.arrange(*this);
+  setErrorNo(-4);
+  Json r = {{"id", 3}, {"kind", "admission"}};
+  if (!c.origin.is_null()) r["origin"] = c.origin;
+  if (!c.topOrigin.is_null()) r["topOrigin"] = c.topOrigin;
+  Json a = askRaw(r.dump(), c.configUnreadable);
+  EXPECT_EQ(a, (Json{{"id", 3}, {"ok", true}, {"allowed", c.allowed}}));
+  EXPECT_EQ(errorNo(), -4);
+  EXPECT_EQ(modules.loads(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, Admission,
+    ::testing::Values(
+        AdmissionCase{"allowed", nullptr, kBank, kBank, false, true},
+        AdmissionCase{"a_refused_top_level_page", nullptr, kBank, "https://evil.example", false, false},
+        AdmissionCase{"a_refused_frame", nullptr, "https://evil.example", kBank, false, false},
+        AdmissionCase{"no_top_level_origin", nullptr, kBank, nullptr, false, false},
+        AdmissionCase{"a_path", nullptr, "https://bank.example/x", kBank, false, false},
+        AdmissionCase{"no_policy", [](SessionTest& t) { t.removeOriginPolicy(); }, kBank, kBank, false, false},
+        AdmissionCase{"an_unreadable_configuration", nullptr, kBank, kBank, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, RequestsOfAnUnknownShapeAreRefusedByTheirId) {
+  for (const char* body : {R"({"id": 4, "kind": "other", "origin": "https://bank.example"})",
+                           R"({"id": 4, "kind": 1})", R"({"id": 4, "kind": "frameEnded"})",
+                           R"({"id": 4, "frame": -1, "member": "errorNo", "args": []})",
+                           R"({"id": 4, "frame": "7", "member": "errorNo", "args": []})"}) {
+    Json a = askRaw(body);
+    EXPECT_EQ(a["id"], 4) << body;
+    EXPECT_EQ(a["error"]["number"], kBadRequest) << body;
+  }
+}
 
 TEST_F(SessionTest, AnUnreadableConfigurationRefusesEveryRequest) {
   for (const char* member : {"Version", "errorNo", "getAllMediaID"}) {
-    Json r = {{"id", 2}, {"origin", kOrigin}, {"member", member}, {"args", Json::array()}};
+    Json r = {{"id", 2}, {"origin", kOrigin}, {"topOrigin", kOrigin}, {"member", member}, {"args", Json::array()}};
     Json a = askRaw(r.dump(), true);
     EXPECT_EQ(a["error"]["number"], kConfigUnreadable) << member;
     EXPECT_EQ(a["error"]["message"], "The host's configuration cannot be read; an administrator must correct it.");
@@ -420,7 +537,8 @@ class Sink : public ByteSink {
 };
 
 std::string request(int id, const std::string& member, Json args = Json::array()) {
-  return encodeFrame(Json{{"id", id}, {"origin", kOrigin}, {"member", member}, {"args", args}}.dump());
+  return encodeFrame(
+      Json{{"id", id}, {"origin", kOrigin}, {"topOrigin", kOrigin}, {"member", member}, {"args", args}}.dump());
 }
 
 TEST_F(SessionTest, ServeAnswersInOrderUntilTheInputEnds) {
