@@ -1540,9 +1540,11 @@ CASES = {"enrol": case_enrol, "portal": case_portal, "media-id": case_media_id, 
          "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
          "host-exits": case_host_exits, "worker-stops": case_worker_stops, "no-extension": case_no_extension,
          "sandboxed": case_sandboxed, "odd-shapes": case_odd_shapes,
-         "deep-arguments": case_deep_arguments, "consent": case_consent,
-         "options": case_options, "frame-state": case_frame_state, "handshake": case_handshake,
-         "frame-flood": case_frame_flood, "foreign-extension": case_foreign_extension}
+         "deep-arguments": case_deep_arguments, "frame-state": case_frame_state, "handshake": case_handshake,
+         "frame-flood": case_frame_flood, "foreign-extension": case_foreign_extension,
+         # Last: they run without a policy, and the worker remembers an
+         # admission for a few seconds, which the handshake case would see.
+         "consent": case_consent, "options": case_options}
 
 
 def main():

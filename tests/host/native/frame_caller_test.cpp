@@ -23,7 +23,7 @@ TEST_P(FrameCallerOf, ARequest) {
   FrameCaller caller(std::get<Request>(parsed));
   const CallerContext context = caller.context();
   EXPECT_EQ(context.kind, CallerContext::Kind::Page) << "never local code";
-  EXPECT_EQ(context.withoutPolicy, MissingPolicy::DenyAll);
+  EXPECT_EQ(context.withoutPolicy, MissingPolicy::Ask);
   EXPECT_EQ(context.readable, !c.addresses.empty());
   EXPECT_EQ(context.addresses, c.addresses);
 }
