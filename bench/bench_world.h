@@ -14,7 +14,8 @@
 
 namespace vt::bench {
 
-// The bench module's path (VtBenchKey beside the benchmark program).
+// The bench module's path: VtBenchKey in the folder the build installs the
+// modules in (BUILD/installed-modules-dir).
 std::u16string benchModulePath();
 
 class BenchWorld {

@@ -42,14 +42,18 @@ for arch in win32 win64; do
   case "$arch" in win32) sysdir='C:\windows\syswow64' ;; win64) sysdir='C:\windows\system32' ;; esac
   scripts/wine-run.sh "$arch" "$sysdir\\regsvr32.exe" /s "$(winpath "build/$arch/bin/Vartok.dll")" ||
     { echo "[bench] regsvr32 of build/$arch/bin/Vartok.dll failed"; exit 1; }
-  # The key type is configured by the client itself, in its own registry view.
+  # The key type is configured by the client itself, in its own registry
+  # view, naming the bench module where an installation puts it (never the
+  # build tree, which may lie deeper than the 127 characters the control reads).
+  moddir=$(bash scripts/install-modules-wine.sh "$arch" "build/$arch/modules")
+  benchkey="$moddir\VtBenchKey.dll"
   (unset VT_BENCH_FIXTURES; scripts/wine-run.sh "$arch" "build/$arch/bench/vt_com_bench.exe" \
-    "$(winpath "build/$arch/bench/VtBenchKey.dll")") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
+    "$benchkey") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
   [ -s "$out/wine-$arch.jsonl" ] || { echo "[bench] the COM client under Wine ($arch) measured nothing"; exit 1; }
   echo "[bench] under Wine, $arch: vartok-host.exe started with pipes, round trip and first answer, and the member called directly"
   cmake --build --preset "$arch" -j 6 --target vt_host_bench >>"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
   scripts/wine-run.sh "$arch" "build/$arch/bench/vt_host_bench.exe" "$(winpath "build/$arch/bin/vartok-host.exe")" \
-    "$(winpath "build/$arch/bench/VtBenchKey.dll")" | sed -n 's/^vt-bench //p' >"$out/wine-host-$arch.jsonl"
+    "$benchkey" | sed -n 's/^vt-bench //p' >"$out/wine-host-$arch.jsonl"
   [ -s "$out/wine-host-$arch.jsonl" ] || { echo "[bench] the host under Wine ($arch) measured nothing"; exit 1; }
 done
 
