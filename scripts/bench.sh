@@ -12,6 +12,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# The test command's prefix and run lock: a test run beside waits, or this does.
+. scripts/env.sh
+vt_hold_run_lock bench "$root/scripts/bench.sh" "$@"
+export VT_WINEPREFIX="$WINEPREFIX"
 bash scripts/setup.sh >/dev/null
 . scripts/env.sh
 if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
