@@ -1036,6 +1036,12 @@ def main():
             pass
         print("files of the run kept in %s" % fx.dir)
     elif fx is not None:
+        # The configuration the run wrote stays (the test command checks
+        # that no key type names the build tree); the rest goes.
+        for name in os.listdir(fx.dir):
+            if name.endswith(".reg"):
+                shutil.copyfile(os.path.join(fx.dir, name),
+                                os.path.join(args.work, "last-%s-%s-%s" % (args.browser, args.host, name)))
         shutil.rmtree(fx.dir, ignore_errors=True)
     print("%s with the %s host took %.1f s" % (args.browser, args.host, time.monotonic() - started))
     print("%d passed, %d failed" % (passed, failed))
