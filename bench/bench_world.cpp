@@ -42,8 +42,20 @@ std::u16string subkeyFor(int index) {
 }
 }  // namespace
 
+namespace {
+std::vector<BareType> bareTypes(int types, const std::u16string& module) {
+  const std::string path = std::filesystem::path(module).string();
+  std::vector<BareType> out;
+  for (int i = 0; i < types; ++i) out.push_back({subkeyFor(i), path, path, "1.0", 52});
+  return out;
+}
+}  // namespace
+
 BenchWorld::BenchWorld(int types)
-    : env{registry, systemModuleLoader(), DiagnosticLog::system()}, control(env), modulePath(benchModulePath()) {
+    : env{registry, systemModuleLoader(), DiagnosticLog::system()},
+      control(env),
+      modulePath(benchModulePath()),
+      floor(bareTypes(types, modulePath)) {
   for (int i = 0; i < types; ++i) {
     const std::u16string path = std::u16string(kConfigKeyPath) + u"\\" + subkeyFor(i);
     writeString(registry, Hive::LocalMachine, path, u"TEVHardCtrlPath", modulePath);

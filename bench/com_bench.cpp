@@ -19,6 +19,7 @@
 #include "bench_texts.h"
 #include "core/identity.h"
 #include "core/key_type_registry.h"
+#include "floor.h"
 #include "floor_calls.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
@@ -106,6 +107,9 @@ int configureKeyType(const std::u16string& module) {
   return 0;
 }
 
+// The benchmark texts are ASCII: their 8-bit form, as the members hand them on.
+std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
 int run(const std::u16string& module, bool smoke) {
   if (configureKeyType(module)) return 1;
   struct Cleanup {
@@ -131,29 +135,30 @@ int run(const std::u16string& module, bool smoke) {
   };
   add("GetIDValue", L"GetIDValue", {{&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetIDValue(type.b, serial.b, &out), out); },
-      floorGetIDValue);
+      floorGetIDValue<Floor>);
   add("getMediaID", L"getMediaID", {{&type}},
-      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getMediaID(type.b, &out), out); }, floorGetMediaID);
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getMediaID(type.b, &out), out); }, floorGetMediaID<Floor>);
   add("getAllMediaID/types:1", L"getAllMediaID", {},
-      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllMediaID(&out), out); }, floorGetAllMediaID);
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllMediaID(&out), out); }, floorGetAllMediaID<Floor>);
   add("checkDevice", L"checkDevice", {{&type}},
-      [&](IVartok* o) { long r = 0; return o->checkDevice(type.b, &r); }, floorCheckDevice);
+      [&](IVartok* o) { long r = 0; return o->checkDevice(type.b, &r); }, floorCheckDevice<Floor>);
   add("CreatePKCS10", L"CreatePKCS10", {{&request}, {&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->CreatePKCS10(request.b, type.b, serial.b, &out), out); },
-      floorCreatePKCS10);
+      floorCreatePKCS10<Floor>);
   add("WritePKCS7/chain:3", L"WritePKCS7", {{&chain}, {&type}, {&serial}},
-      [&](IVartok* o) { long r = 0; return o->WritePKCS7(chain.b, type.b, serial.b, &r); }, floorWritePKCS7);
+      [&](IVartok* o) { long r = 0; return o->WritePKCS7(chain.b, type.b, serial.b, &r); },
+      [chain8 = narrow(texts().chain3)](Floor& f) { return floorWritePKCS7(f, chain8); });
   add("getAllCertDN", L"getAllCertDN", {{&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllCertDN(type.b, serial.b, &out), out); },
-      floorGetAllCertDN);
+      floorGetAllCertDN<Floor>);
   add("GetPubKeySignValue/rsa2048:3", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&rsa3}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, rsa3.b, serial.b, &out), out); },
-      floorGetPubKeySignValue);
+      [rsa8 = narrow(joined(3, false))](Floor& f) { return floorGetPubKeySignValue(f, rsa8); });
   add("GetPubKeySignValue/ec256:1", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&ec}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, ec.b, serial.b, &out), out); },
-      floorGetPubKeySignValue);
+      [ec8 = narrow(joined(0, true))](Floor& f) { return floorGetPubKeySignValue(f, ec8); });
   add("clearAllPinCache/types:1", L"clearAllPinCache", {},
-      [&](IVartok* o) { long r = 0; return o->clearAllPinCache(&r); }, floorClearAllPinCache);
+      [&](IVartok* o) { long r = 0; return o->clearAllPinCache(&r); }, floorClearAllPinCache<Floor>);
 
   Floor floor(systemRegistry(), systemModuleLoader());
   int failures = 0;
@@ -168,8 +173,7 @@ int run(const std::u16string& module, bool smoke) {
     const HRESULT viaVtable = c.vtable(object);
     object->get_errorNo(&errorNo);
     const int floorStatus = c.floor(floor);
-    if (viaInvoke != S_OK || viaVtable != S_OK || invokeErrorNo != 0 || errorNo != 0 || floorStatus == -10000 ||
-        floorStatus == -10001) {
+    if (viaInvoke != S_OK || viaVtable != S_OK || invokeErrorNo != 0 || errorNo != 0 || floorStatus < 0) {
       std::fprintf(stderr,
                    "com_bench: %s failed: Invoke 0x%08lx (errorNo %ld), vtable 0x%08lx (errorNo %ld), floor %d\n",
                    c.name.c_str(), static_cast<unsigned long>(viaInvoke), invokeErrorNo,

@@ -36,7 +36,7 @@ struct Case {
   std::string name;
   int types;  // configured key types
   std::function<void(BenchWorld&)> control;
-  std::function<void(BenchWorld&, Floor&)> floor;
+  std::function<void(BenchWorld&, BareFloor&)> floor;
 };
 
 template <class T>
@@ -68,23 +68,23 @@ const Case* findCase(const std::vector<Case>& all, const std::string& name) {
 std::vector<Case> cases() {
   std::vector<Case> all;
   auto add = [&](std::string name, int types, std::function<void(BenchWorld&)> c,
-                 std::function<void(BenchWorld&, Floor&)> f) { all.push_back({std::move(name), types, c, f}); };
+                 std::function<void(BenchWorld&, BareFloor&)> f) { all.push_back({std::move(name), types, c, f}); };
 
   add("GetIDValue", 1,
       [](BenchWorld& w) {
         static Arg type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.GetIDValue(type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetIDValue(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorGetIDValue(f)); });
   add("getMediaID", 1,
       [](BenchWorld& w) {
         static Arg type(kType);
         text([&](Bstr* o) { return w.control.getMediaID(type.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetMediaID(f)); });
-  auto mediaFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaID(f)); };
-  auto countsFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaIDCounts(f)); };
-  auto clearFloor = [](BenchWorld&, Floor& f) { keep(floorClearAllPinCache(f)); };
+      [](BenchWorld&, BareFloor& f) { keep(floorGetMediaID(f)); });
+  auto mediaFloor = [](BenchWorld&, BareFloor& f) { keep(floorGetAllMediaID(f)); };
+  auto countsFloor = [](BenchWorld&, BareFloor& f) { keep(floorGetAllMediaIDCounts(f)); };
+  auto clearFloor = [](BenchWorld&, BareFloor& f) { keep(floorClearAllPinCache(f)); };
   for (int n : {1, 10, 100, 1000}) {
     const std::string s = "/types:" + std::to_string(n);
     add("getAllMediaID" + s, n,
@@ -102,20 +102,24 @@ std::vector<Case> cases() {
         static Arg type(kType);
         number([&](int32_t* o) { return w.control.checkDevice(type.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorCheckDevice(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorCheckDevice(f)); });
   add("CreatePKCS10", 1,
       [](BenchWorld& w) {
         static Arg req(kRequest), type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.CreatePKCS10(req.get(), type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorCreatePKCS10(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorCreatePKCS10(f)); });
   auto writeCase = [&](std::string name, const std::u16string* p7Text) {
     add(name, 1,
         [p7Text](BenchWorld& w) {
           Arg p7(*p7Text), type(kType), sn(kSerial);
           number([&](int32_t* o) { return w.control.WritePKCS7(p7.get(), type.get(), sn.get(), o); });
         },
-        [](BenchWorld&, Floor& f) { keep(floorWritePKCS7(f)); });
+        [p7Text](BenchWorld&, BareFloor& f) {
+          static std::string narrow;
+          narrow.assign(p7Text->begin(), p7Text->end());
+          keep(floorWritePKCS7(f, narrow));
+        });
   };
   writeCase("WritePKCS7/chain:3", &texts().chain3);
   for (std::size_t i = 0; i < texts().chainBySize.size(); ++i)
@@ -125,7 +129,7 @@ std::vector<Case> cases() {
         static Arg type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.getAllCertDN(type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetAllCertDN(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorGetAllCertDN(f)); });
   auto signCase = [&](std::string name, std::u16string requests) {
     add(name, 1,
         [requests](BenchWorld& w) {
@@ -133,7 +137,9 @@ std::vector<Case> cases() {
           Arg req(requests);
           text([&](Bstr* o) { return w.control.GetPubKeySignValue(type.get(), 0x01020304, req.get(), sn.get(), o); });
         },
-        [](BenchWorld&, Floor& f) { keep(floorGetPubKeySignValue(f)); });
+        [narrow = std::string(requests.begin(), requests.end())](BenchWorld&, BareFloor& f) {
+          keep(floorGetPubKeySignValue(f, narrow));
+        });
   };
   signCase("GetPubKeySignValue/rsa2048:3", joined(3, false));
   signCase("GetPubKeySignValue/rsa2048:1", joined(1, false));
@@ -161,7 +167,7 @@ int runInstructions(const std::string& which, long calls) {
     return 2;
   }
   BenchWorld& w = worldFor(c->types);
-  Floor f(w.registry, w.env.modules);
+  BareFloor& f = w.floor;
   const bool floorSide = side == "floor";
   auto once = [&] { floorSide ? c->floor(w, f) : c->control(w); };
   once();  // first load and lazy set-up stay outside the count
@@ -290,8 +296,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);
-      Floor f(w.registry, w.env.modules);
-      for (auto _ : s) c.floor(w, f);
+      for (auto _ : s) c.floor(w, w.floor);
     });
     benchmark::RegisterBenchmark(("control/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);
