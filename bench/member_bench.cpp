@@ -1,5 +1,6 @@
-// Each member through the control beside its floor (floor.h), in one run:
-// Google Benchmark times them; `--instructions NAME CALLS` runs one case
+// Each member through the control beside its bare floor (bare_floor.h), in
+// one run: `--times BATCH_SECONDS BATCHES` times floor and control
+// interleaved (timing.h), Google Benchmark (no option) each on its own; `--instructions NAME CALLS` runs one case
 // CALLS times between callgrind's start and stop marks, for instruction
 // counts that hold on a noisy machine; `--memory NAME CALLS` makes CALLS
 // calls of one control case and prints the peak resident size after the
@@ -284,6 +285,27 @@ int runHost(const std::string& program, const std::string& folder) {
 }  // namespace
 }  // namespace vt::bench
 
+namespace vt::bench {
+namespace {
+// Every case's floor and control timed interleaved, batch by batch, so that
+// both see the same noise: per-call median of the batches with the 10th and
+// 90th percentile, a JSON line a case.
+int runTimes(double batchSeconds, int repetitions) {
+  for (const Case& c : cases()) {
+    BenchWorld& w = worldFor(c.types);
+    const std::vector<Timing> t =
+        timeInterleaved({[&] { c.floor(w, w.floor); }, [&] { c.control(w); }}, repetitions, batchSeconds);
+    std::printf("vt-bench {\"case\": \"%s\", \"floor_us\": %.4f, \"floor_p10_us\": %.4f, \"floor_p90_us\": %.4f, "
+                "\"control_us\": %.4f, \"control_p10_us\": %.4f, \"control_p90_us\": %.4f, \"batches\": %d}\n",
+                c.name.c_str(), t[0].medianUs, t[0].p10Us, t[0].p90Us, t[1].medianUs, t[1].p10Us, t[1].p90Us,
+                repetitions);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+}  // namespace
+}  // namespace vt::bench
+
 int main(int argc, char** argv) {
   using namespace vt::bench;
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
@@ -293,6 +315,7 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--instructions") == 0) return runInstructions(argv[2], std::atol(argv[3]));
   if (argc >= 4 && std::strcmp(argv[1], "--memory") == 0) return runMemory(argv[2], std::atol(argv[3]));
   if (argc >= 4 && std::strcmp(argv[1], "--host") == 0) return runHost(argv[2], argv[3]);
+  if (argc >= 4 && std::strcmp(argv[1], "--times") == 0) return runTimes(std::atof(argv[2]), std::atoi(argv[3]));
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);

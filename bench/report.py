@@ -9,10 +9,16 @@ import sys
 
 out, cores, load = sys.argv[1], sys.argv[2], sys.argv[3]
 
-times = {}
-for b in json.load(open(os.path.join(out, "times.json")))["benchmarks"]:
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-    times[b["name"]] = b["real_time"] * scale  # microseconds
+# Floor and control timed interleaved: per case the median of the batches
+# and the 10th and 90th percentile (microseconds a call).
+times, spread = {}, {}
+for line in open(os.path.join(out, "times.jsonl")):
+    if not line.strip():
+        continue
+    b = json.loads(line)
+    for side in ("floor", "control"):
+        times[side + "/" + b["case"]] = b[side + "_us"]
+        spread[side + "/" + b["case"]] = (b[side + "_p10_us"], b[side + "_p90_us"])
 
 instr = {}
 for line in open(os.path.join(out, "instructions.txt")):
@@ -49,6 +55,7 @@ for name in sorted({n.split("/", 1)[1] for n in times}, key=lambda n: list(times
     cases.append({
         "case": name,
         "floor_us": f, "control_us": c, "time_ratio": ratio(c, f),
+        "floor_p10_p90_us": spread.get("floor/" + name), "control_p10_p90_us": spread.get("control/" + name),
         "floor_instructions": fi, "control_instructions": ci,
         "instruction_ratio": ratio(ci, fi),
     })

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The benchmarks: each member through the control beside its floor, timed
-# (Google Benchmark) and counted in instructions (callgrind); under Wine,
+# The benchmarks: each member through the control beside its bare floor,
+# timed (floor and control interleaved, median of batches with the spread)
+# and counted in instructions (callgrind); under Wine,
 # x86 and x64, the members through the registered Vartok.dll by Invoke and
 # the vtable beside the bare frame, and vartok-host.exe's round trip and
 # first answer beside the member called directly; the native messaging
@@ -32,8 +33,11 @@ bin=build/linux/bench/vt_member_bench
 out=build/bench-report
 rm -rf "$out" && mkdir -p "$out/callgrind" "$out/fixtures"
 export VT_BENCH_FIXTURES="$root/$out/fixtures"
-echo "[bench] timing (Google Benchmark, min time ${min_time}s a case)"
-"$bin" --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out="$out/times.json" >/dev/null
+batches=15
+[ "${1:-}" = --quick ] && batches=5
+echo "[bench] timing: each case's floor and control interleaved, $batches batches of ${min_time}s/4 each"
+"$bin" --times "$(awk -v t="$min_time" 'BEGIN{print t/4}')" "$batches" | sed -n 's/^vt-bench //p' >"$out/times.jsonl"
+[ -s "$out/times.jsonl" ] || { echo "[bench] the native timing measured nothing"; exit 1; }
 # The members a page calls most, for the Wine, host and memory figures.
 members="GetIDValue getMediaID getAllMediaID/types:1 checkDevice CreatePKCS10 WritePKCS7/chain:3 getAllCertDN
  GetPubKeySignValue/rsa2048:3 GetPubKeySignValue/ec256:1 clearAllPinCache/types:1"
