@@ -127,6 +127,14 @@ if host is not None:
           "native messaging host, natively: round trip (message in, answer out, over pipes) against the member called directly")
 host = host or []
 
+# A page's call through the extension and the host, measured in the page.
+browser = jsonl("browser.jsonl") or []
+if browser:
+    table(f"{'browser':10} {'member':12} {'calls':>6} {'median ms':>10} {'p10 ms':>8} {'p90 ms':>8}",
+          [f"{r['browser']:10} {r['member']:12} {r['calls']:6d} {r['median_ms']:10.2f} {r['p10_ms']:8.2f} {r['p90_ms']:8.2f}"
+           for r in browser],
+          "a page's call through the extension and vartok-host (performance.now() in the page)")
+
 # Memory: peak resident size natively over many calls; leaks under valgrind.
 memory = []
 path = os.path.join(out, "memory.txt")
@@ -144,6 +152,7 @@ if os.path.exists(path):
           "memory: peak resident size (VmHWM) after 1,000 calls and after all; bytes lost under valgrind memcheck")
 
 json.dump({"machine": {"cores": int(cores), "load": load}, "cases": cases, "wine": wine, "host": host,
+           "browser": browser,
            "wine_host": wine_host,
            "memory": memory},
           open(os.path.join(out, "report.json"), "w"), indent=1)

@@ -78,6 +78,15 @@ else
   echo "[bench] no vartok-host in this tree: its round trip is not measured"
 fi
 
+if [ -n "$host" ]; then
+  echo "[bench] a page's call through the extension and the host, in Chromium and Firefox"
+  for browser in chromium firefox; do
+    /usr/bin/python3 bench/browser_roundtrip.py --browser "$browser" --calls 100 --build build/linux |
+      sed -n 's/^vt-bench //p' >>"$out/browser.jsonl" ||
+      { echo "[bench] the round trip from a page in $browser failed"; exit 1; }
+  done
+fi
+
 echo "[bench] counting instructions (callgrind)"
 # Calls per case: enough to drown the set-up, few where one call walks 1,000 types.
 "$bin" --list | while read -r name; do
