@@ -87,6 +87,19 @@ for arch in ("win32", "win64"):
         r["vtable_ratio"] = ratio(r["vtable_us"], base)
         r["wrapped_floor_ratio"] = ratio(r["floor_us"], base) if "bare_us" in r else None
     wine[arch] = rows
+# The bare floor as a C program of its own, for GetIDValue.
+for arch in list(wine):
+    alone = jsonl(f"wine-bare-{arch}.jsonl") or []
+    for r in wine[arch]:
+        for a in alone:
+            if a["case"] == r["case"]:
+                r["standalone_bare_us"] = a["standalone_bare_us"]
+                r["standalone_bare_p90_us"] = a["standalone_bare_p90_us"]
+for arch, rows in wine.items():
+    for r in rows:
+        if "standalone_bare_us" in r:
+            print(f"\nunder Wine, {arch}: {r['case']}'s bare floor as a C program of its own: {r['standalone_bare_us']:.1f} us"
+                  f" [{r['standalone_bare_p90_us']:.1f}], in the COM client beside the control: {r.get('bare_us', 0):.1f} us")
 for arch, rows in wine.items():
     table(f"{'case':32} {'bare floor':>16} {'wrapped floor':>16} {'Invoke':>16} {'vtable':>16} {'Inv/bare':>8} {'vt/bare':>8} {'wrap/bare':>9}",
           [f"{r['case']:32} {r.get('bare_us', 0):8.1f} [{r.get('bare_p90_us', 0):5.1f}] {r['floor_us']:8.1f} [{r['floor_p90_us']:5.1f}]"

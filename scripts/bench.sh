@@ -58,6 +58,16 @@ for arch in win32 win64; do
   (unset VT_BENCH_FIXTURES; scripts/wine-run.sh "$arch" "build/$arch/bench/vt_com_bench.exe" \
     "$benchkey") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
   [ -s "$out/wine-$arch.jsonl" ] || { echo "[bench] the COM client under Wine ($arch) measured nothing"; exit 1; }
+  echo "[bench] under Wine, $arch: GetIDValue's bare floor as a plain C program of its own"
+  cmake --build --preset "$arch" -j 6 --target vt_bare_floor >>"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
+  bare_key='HKLM\SOFTWARE\Orvane\CertDllConfig\B000000'
+  for v in TEVHardCtrlPath TEVSoftCtrlPath; do
+    scripts/wine-run.sh "$arch" "$sysdir\reg.exe" add "$bare_key" /v "$v" /t REG_SZ /d "$benchkey" /f >/dev/null
+  done
+  scripts/wine-run.sh "$arch" "$sysdir\reg.exe" add "$bare_key" /v TEVCtrlEdition /t REG_SZ /d 1.0 /f >/dev/null
+  scripts/wine-run.sh "$arch" "build/$arch/bench/vt_bare_floor.exe" B000000 | sed -n 's/^vt-bench //p' >"$out/wine-bare-$arch.jsonl"
+  scripts/wine-run.sh "$arch" "$sysdir\reg.exe" delete "$bare_key" /f >/dev/null
+  [ -s "$out/wine-bare-$arch.jsonl" ] || { echo "[bench] the bare C floor under Wine ($arch) measured nothing"; exit 1; }
   echo "[bench] under Wine, $arch: vartok-host.exe started with pipes, round trip and first answer, and the member called directly"
   cmake --build --preset "$arch" -j 6 --target vt_host_bench >>"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
   scripts/wine-run.sh "$arch" "build/$arch/bench/vt_host_bench.exe" "$(winpath "build/$arch/bin/vartok-host.exe")" \
