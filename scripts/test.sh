@@ -96,7 +96,7 @@ run_preset() {
   # registry once Wine has written it out) names a module in the build tree.
   local prefix=()
   case "$p" in win*) wineserver -w 2>/dev/null; prefix=("$WINEPREFIX") ;; esac
-  run_step "$label: no module configured in the build tree" \
+  run_step "$label build paths" \
     python3 "$root/scripts/check-build-paths.py" "$src/build/$p" "${prefix[@]}"
 }
 
