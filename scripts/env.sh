@@ -29,3 +29,6 @@ vt_hold_run_lock() {
   flock -n "$WINEPREFIX.lock" true || echo "[$who] another run holds $WINEPREFIX.lock: waiting for it to end"
   VT_RUN_LOCK_HELD=$WINEPREFIX exec flock -o "$WINEPREFIX.lock" bash "$@"
 }
+# The TypeScript the page library's type check runs (scripts/setup.sh puts it
+# in $VT_CACHE/typescript-VERSION).
+export VT_TYPESCRIPT_VERSION=5.9.3
