@@ -22,13 +22,14 @@
 var api = typeof browser !== "undefined" && browser.runtime ? browser : chrome;
 var HOST = "com.orvane.vartok";
 var HOST_GONE = -10020;
+var NOT_ALLOWED = -10006;
 var HOST_GONE_MESSAGE = "The Vartok host is not installed on this computer, or it stopped.";
 // A page reloading, or the next step of an enrolment on a new page, finds
 // the host still there; a key's PIN cache ends with the host this long after
 // the last page that used it.
 var HOST_IDLE_MS = 5000;
-// How long the host's answer for a pair of origins holds for further frames
-// of the same pair (a page of many frames asks once). Every call is judged
+// How long the host's yes for a pair of origins holds for further frames
+// of the same pair (a page of many frames asks once); a no is never kept. Every call is judged
 // by the host afresh whatever this says.
 var ADMISSION_MS = 10000;
 
@@ -180,7 +181,9 @@ function admit(frame) {
   admissions.set(key, entry);
   toHost({ kind: "admission", origin: frame.origin, topOrigin: frame.top }, function (answer) {
     var allowed = !!answer && answer.ok === true && answer.allowed === true;
-    if (answer) admissions.set(key, { allowed: allowed, until: Date.now() + ADMISSION_MS });
+    // Only an admission is remembered: a refusal is asked again at the next
+    // frame, so a site the person or an administrator allows later is seen.
+    if (allowed) admissions.set(key, { allowed: true, until: Date.now() + ADMISSION_MS });
     else admissions.delete(key);
     entry.waiting.forEach(function (f) { decide(f, allowed); });
   });
@@ -242,6 +245,9 @@ api.runtime.onConnect.addListener(function (port) {
           fail(frame, pageId, HOST_GONE, HOST_GONE_MESSAGE, reason);
           return;
         }
+        // The host refused a call of an admitted frame (the policy changed,
+        // the person denied the site): later frames are judged afresh.
+        if (answer.errorNo === NOT_ALLOWED) admissions.delete(frame.origin + " " + frame.top);
         var out = { id: pageId, ok: answer.ok === true, errorNo: answer.errorNo };
         if (out.ok) out.value = answer.value;
         else out.error = answer.error;

@@ -1380,15 +1380,22 @@ def case_consent(b, fx):
             page.close()
         expect(out[0]["ok"] and asked() == before, "a site always allowed is not asked again: %s" % json.dumps(out))
 
-        # Deny: refused, kept, not asked again.
+        # Deny: refused and kept; the site is not asked again, and from then
+        # on it finds no extension at all, as a page the policy refuses.
         answer("deny")
-        for _ in range(2):
-            page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
-            try:
-                out = calls(page, [["getMediaID", [KEY_TYPE]]])
-            finally:
-                page.close()
-            expect(not out[0]["ok"] and out[0]["number"] == NOT_ALLOWED[0], "Deny: %s" % json.dumps(out))
+        page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
+        try:
+            out = calls(page, [["getMediaID", [KEY_TYPE]]])
+        finally:
+            page.close()
+        expect(not out[0]["ok"] and out[0]["number"] == NOT_ALLOWED[0], "Deny: %s" % json.dumps(out))
+        page = b.open(fx.server.url("/examples/enrol.html", host="localhost"))
+        try:
+            again = page.run(PROBE)
+        finally:
+            page.close()
+        expect(not again["connected"] and again["number"] == NOT_INSTALLED[0] and again["seen"] == [],
+               "a denied site's next page: %s" % json.dumps(again))
         expect(kept() == ["allow %s" % fx.allowed, "deny %s" % fx.denied], "the kept answers: %s" % kept())
         expect(asked() == before + 1, "a denied site is not asked again")
     finally:
