@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bench_texts.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 
 namespace vt::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include <new>
 #include <string>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
 #include "p11_key.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
 #include "pin_prompt.h"

@@ -4,7 +4,7 @@
 
 #include "core/error_no.h"
 #include "core/member_edge.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "support/log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
