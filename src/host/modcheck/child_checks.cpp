@@ -89,7 +89,7 @@ class Caller {
   Caller(const ExportSpec& spec, void* fn, const ChildOptions& o) : spec_(spec), fn_(fn) {
     base_.setSerial(o.serial.empty() ? "MODCHECK0001" : o.serial);
     base_.dn = o.dn.empty() ? "CN=modcheck,O=Vartok" : o.dn;
-    base_.request = "CN=modcheck";
+    base_.request = o.request.empty() ? "CN=modcheck" : o.request;
   }
   const ExportSpec& spec() const { return spec_; }
   bool hasOutput() const { return spec_.shape == Shape::Query || spec_.shape == Shape::Fixed || spec_.shape == Shape::Request; }
@@ -314,6 +314,9 @@ Verdict checkRetry(Caller& c) {
       if (attempt == 0) return skip("answered " + str(a.status) + " to a buffer of " + str(offer) + " bytes");
       return pass("answered -1101, then " + str(a.status) + " on the retry");
     }
+    if (attempt > 0 && a.size <= offer)
+      return fail("answered -1101 asking for " + str(asked.back()) + " bytes, and -1101 again on the retry with them (asking for " +
+                  str(a.size) + "): the control's one retry ends in -1101");
     if (a.size <= offer || a.size > kMax)
       return fail("answered -1101 to " + str(offer) + " bytes asking for " + str(a.size) + ": no buffer the control can offer");
     asked.push_back(a.size);

@@ -11,7 +11,7 @@ struct ChildOptions {
   int from = 0;       // the index of the first check to run
   int threads = 4;
   int loads = 1000;
-  std::string serial, dn, typeCode;
+  std::string serial, dn, typeCode, request;
   std::u16string module;
 };
 

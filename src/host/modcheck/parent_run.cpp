@@ -38,6 +38,7 @@ class Runner {
       std::vector<std::string> args = {"--child", group, "--from", std::to_string(from), "--threads",
                                        std::to_string(o_.threads), "--loads", std::to_string(o_.loads)};
       if (!o_.typeCode.empty()) args.insert(args.end(), {"--type-code", o_.typeCode});
+      if (!o_.request.empty()) args.insert(args.end(), {"--request", o_.request});
       if (!hints_.serial.empty()) args.insert(args.end(), {"--serial", hints_.serial});
       if (!hints_.dn.empty()) args.insert(args.end(), {"--dn", hints_.dn});
       args.push_back(o_.module);

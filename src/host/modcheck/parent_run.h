@@ -12,6 +12,7 @@ namespace vt::modcheck {
 struct RunOptions {
   std::string module;  // as given on the command line
   std::string typeCode;
+  std::string request;  // CreatePKCS10's request text, in the module's own format
   int threads = 4;
   int loads = 1000;
   int timeoutSeconds = 10;

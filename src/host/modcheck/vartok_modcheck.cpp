@@ -1,5 +1,5 @@
 // vartok-modcheck [--json FILE] [--threads N] [--type-code XX] [--timeout S]
-//                 [--loads N] MODULE
+//                 [--loads N] [--request TEXT] MODULE
 // Checks a key-type module against the module contract
 // (include/vartok/key_module.h) and reports each check with its evidence.
 #include <cstdio>
@@ -15,7 +15,8 @@ namespace {
 
 int usage() {
   std::fputs(
-      "usage: vartok-modcheck [--json FILE] [--threads N] [--type-code XX] [--timeout SECONDS] [--loads N] MODULE\n"
+      "usage: vartok-modcheck [--json FILE] [--threads N] [--type-code XX] [--timeout SECONDS] [--loads N]\n"
+      "                       [--request TEXT] MODULE\n"
       "Checks a key-type module against the contract of vartok/key_module.h.\n"
       "Exit status: 0 nothing failed, 1 something failed, 2 the module cannot be loaded or has none of the exports.\n"
       "The module's exports are really called, InitCard, CreatePKCS10, WritePKCS7 and deleteTempKeyOrCert too:\n"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     else if (a == "--timeout" && hasValue) { if (!number(argv[++i], 1, 3600, run.timeoutSeconds)) return usage(); }
     else if (a == "--loads" && hasValue) { if (!number(argv[++i], 10, 100000, run.loads)) return usage(); }
     else if (a == "--type-code" && hasValue) run.typeCode = argv[++i];
+    else if (a == "--request" && hasValue) run.request = argv[++i];
     else if (a == "--child" && hasValue) { isChild = true; child.group = argv[++i]; }
     else if (a == "--from" && hasValue) { if (!number(argv[++i], 0, 1000, child.from)) return usage(); }
     else if (a == "--serial" && hasValue) child.serial = argv[++i];
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     child.threads = run.threads;
     child.loads = run.loads;
     child.typeCode = run.typeCode;
+    child.request = run.request;
     child.module = pathArgument(module);
     return runChild(child);
   }
