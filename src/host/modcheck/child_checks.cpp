@@ -499,12 +499,15 @@ int loadAndFree(const ChildOptions& o) {
   const long handles = after.handles - before.handles;
   const long kib = after.memoryKiB - before.memoryKiB;
   const int counted = o.loads - warm;
-  const std::string figures = std::string(handlesName()) + " " + str(before.handles) + " -> " + str(after.handles) +
-                              ", memory " + str(before.memoryKiB) + " -> " + str(after.memoryKiB) + " KiB over the last " +
-                              str(counted) + " of " + str(o.loads) + " loads";
+  const bool counts = before.handles >= 0 && after.handles >= 0;
+  const std::string figures =
+      (counts ? std::string(handlesName()) + " " + str(before.handles) + " -> " + str(after.handles)
+              : std::string(handlesName()) + " not counted by this system") +
+      ", memory " + str(before.memoryKiB) + " -> " + str(after.memoryKiB) + " KiB over the last " + str(counted) + " of " +
+      str(o.loads) + " loads";
   // A few handles or pages come and go with the loader itself; a leak of
   // one a load is hundreds.
-  const bool grew = handles > counted / 10 || kib > 4096;
+  const bool grew = (counts && handles > counted / 10) || kib > 4096;
   emit({"R", "loadfree", "*", grew ? "fail" : "pass", (grew ? "grew: " : "steady: ") + figures});
   emit({"Z"});
   return 0;

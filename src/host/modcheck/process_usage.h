@@ -5,8 +5,8 @@
 namespace vt::modcheck {
 
 struct ProcessUsage {
-  long handles = -1;    // Linux: open file descriptors; Windows: handles
-  long memoryKiB = -1;  // Linux: resident set; Windows: private bytes
+  long handles = -1;    // Linux: open file descriptors; Windows: handles (-1: not counted here)
+  long memoryKiB = -1;  // Linux: resident set; Windows: private committed memory
 };
 
 ProcessUsage processUsage() noexcept;
