@@ -35,6 +35,9 @@ etc/vartok/softkey-keytype.reg|-rw-r--r--|sample key-type configuration
 etc/vartok/p11key-keytype.reg|-rw-r--r--|PKCS#11 key-type configuration
 etc/vartok/p11key.conf|-rw-r--r--|PKCS#11 key's settings
 usr/share/doc/vartok/README.md|-rw-r--r--|documentation
+usr/share/doc/vartok/docs/admin.md|-rw-r--r--|administrators' documentation
+usr/share/doc/vartok/docs/pages.md|-rw-r--r--|page authors' documentation
+usr/share/doc/vartok/docs/vendors.md|-rw-r--r--|key vendors' documentation
 usr/share/doc/vartok/README.Debian|-rw-r--r--|what the package installs, for administrators
 usr/share/doc/vartok/softkey.md|-rw-r--r--|software key's documentation
 usr/share/doc/vartok/p11key.md|-rw-r--r--|PKCS#11 key's documentation

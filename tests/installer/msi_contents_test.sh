@@ -28,6 +28,9 @@ File|^SoftKey32${t}CompSoftKey32${t}VtSoftKey\.dll${t}|x86 software key module
 File|^SoftKey64${t}CompSoftKey64${t}VtSoftKey\.dll${t}|x64 software key module
 File|^SoftKeyAdmin32${t}CompSoftKeyAdmin32${t}softkey-admin\.exe${t}|software key's administration tool
 File|^Readme${t}CompDoc${t}README\.md${t}|documentation
+File|^AdminDoc${t}CompDoc${t}admin\.md${t}|administrators' documentation
+File|^PagesDoc${t}CompDoc${t}pages\.md${t}|page authors' documentation
+File|^VendorsDoc${t}CompDoc${t}vendors\.md${t}|key vendors' documentation
 File|^P11Key32${t}CompP11Key32${t}VtP11Key\.dll${t}|x86 PKCS#11 key module
 File|^P11Key64${t}CompP11Key64${t}VtP11Key\.dll${t}|x64 PKCS#11 key module
 File|^P11KeyReadme${t}CompDoc${t}p11key\.md${t}|PKCS#11 key documentation

@@ -219,7 +219,7 @@ for v in 32 64; do
   expect "$v-bit view: policy type" "$(reg $v query "$POLICY" /v AllowedOrigins | awk '$1 == "AllowedOrigins" { print $2 }')" REG_MULTI_SZ
   expect "$v-bit view: policy" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://bank.example\0https://*.bank.example'
 done
-for f in doc/README.md doc/softkey.md doc/softkey-keytype.reg doc/p11key.md doc/p11key-keytype.reg softkey-admin.exe; do
+for f in doc/README.md doc/admin.md doc/pages.md doc/vendors.md doc/softkey.md doc/softkey-keytype.reg doc/p11key.md doc/p11key-keytype.reg softkey-admin.exe; do
   if [ -f "$dir32/$f" ]; then ok "$f installed"; else bad "$f missing"; fi
 done
 if cmp -s "$dir32/vartok-host.exe" "$repo/build/win32/bin/vartok-host.exe"; then ok "x86 vartok-host.exe installed"
