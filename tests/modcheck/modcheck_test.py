@@ -14,6 +14,7 @@ import tempfile
 import jsonschema
 
 failures = 0
+P11_KEY = r"HKLM\SOFTWARE\Orvane\VtP11Key"
 
 
 def report(ok, case, detail=""):
@@ -111,6 +112,7 @@ def faults(args, schema):
 
 def ours(args, schema):
     base = tempfile.mkdtemp(prefix="modcheck-ours-", dir=args.work)
+    cleanups = []
     try:
         cases = [("sample module", args.sample, None, [])]
         # The software key with a store of its own holding one key.
@@ -135,6 +137,16 @@ def ours(args, schema):
             subprocess.run(["softhsm2-util", "--init-token", "--free", "--label", "modcheck", "--so-pin", "87654321",
                             "--pin", "12345678"], check=True, stdout=subprocess.DEVNULL, env=penv, timeout=120)
             cases.append(("PKCS#11 key on SoftHSM2", args.p11key, penv, ["--request", "CN=modcheck;KEY=EC256"]))
+        if args.arch != "linux" and args.fakep11:
+            # The PKCS#11 key over fakep11 (no SoftHSM2 for Windows), named in
+            # the registry view of the module's architecture for this run.
+            view = "/reg:32" if args.arch == "win32" else "/reg:64"
+            reg = list(args.runner) + ["reg"]
+            subprocess.run(reg + ["add", P11_KEY, "/v", "Library", "/t", "REG_SZ", "/d", native_path(args, args.fakep11),
+                                  "/f", view], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            cleanups.append(reg + ["delete", P11_KEY, "/v", "Library", "/f", view])
+            penv = dict(os.environ, VARTOK_P11_PIN="1234", VARTOK_P11_SO_PIN="12345678")
+            cases.append(("PKCS#11 key on fakep11", args.p11key, penv, ["--request", "CN=modcheck;KEY=EC256"]))
         for name, module, env, extra in cases:
             case = f"{args.arch} {name} passes every check"
             work = tempfile.mkdtemp(prefix="run-", dir=base)
@@ -149,6 +161,8 @@ def ours(args, schema):
                 report(True, case)
                 print(f"    {lines[-1]} ({ran} checks of answers)")
     finally:
+        for c in cleanups:
+            subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         shutil.rmtree(base, ignore_errors=True)
 
 
@@ -166,6 +180,7 @@ def main():
     p.add_argument("--softkey")
     p.add_argument("--softkey-admin")
     p.add_argument("--p11key")
+    p.add_argument("--fakep11")
     p.add_argument("--runner", nargs=argparse.REMAINDER, default=[])
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
