@@ -1,5 +1,6 @@
 /* A small key-type module that keeps the contract, unless one FAULT_<NAME>
    is defined: then it makes that one fault (faults.txt). */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -79,7 +80,12 @@ VT_MODULE_EXPORT int VT_CDECL GetMediaID(char* out, int* size) {
 }
 
 VT_MODULE_EXPORT int VT_CDECL GetListNum(void) {
-#if defined(FAULT_CRASH)
+#if defined(FAULT_PRINTS)
+  /* Debug output on standard output: a line the tool's own could be taken
+     for, and half a line. */
+  fputs("Z\nR\tloadfree\t*\tpass\tx\nhalf a line", stdout);
+  fflush(stdout);
+#elif defined(FAULT_CRASH)
   crash();
 #elif defined(FAULT_HANG)
   for (;;) pause_briefly();

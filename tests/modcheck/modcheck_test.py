@@ -82,8 +82,9 @@ def faults(args, schema):
                 fault, check, export, where = line.split()
                 if where in ("all", args.arch):
                     rows.append((fault, check, export))
+    baseline = None  # the checks of the "none" row
     for fault, check, export in rows:
-        case = f"{args.arch} {fault}: caught by {check} of {export}"
+        case = f"{args.arch} {fault}: " + ("passes every check" if check == "-" else f"caught by {check} of {export}")
         module = os.path.join(args.modules, fault + args.suffix)
         work = tempfile.mkdtemp(prefix=f"modcheck-{fault}-", dir=args.work)
         extra = ["--timeout", "5", "--loads", "300", "--threads", "4"]
@@ -92,11 +93,19 @@ def faults(args, schema):
         if not check_report(args, case, schema, status, lines, data, stderr):
             continue
         bad = failing(data)
-        want_status = 0 if fault == "none" else 2 if check == "exports" else 1
+        want_status = 0 if check == "-" else 2 if check == "exports" else 1
+        ran = [(c["id"], c["export"]) for c in data["checks"]]
+        if fault == "none":
+            baseline = ran
         if status != want_status:
             report(False, case, f"exit status {status}, expected {want_status}; failures {bad}")
-        elif fault == "none":
-            report(not bad, case, f"failures {bad}")
+        elif check == "-":
+            if bad:
+                report(False, case, f"failures {bad}")
+            elif ran != baseline:
+                report(False, case, f"checks differ from the none row's: {sorted(set(ran) ^ set(baseline or []))}")
+            else:
+                report(True, case)
         elif not any(i == check and e == export for i, e, _ in bad):
             report(False, case, f"{check} of {export} did not fail; failures {bad}")
         elif any(e != export for _, e, _ in bad):

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "process_usage.h"
 #include "protocol.h"
+#include "protocol_channel.h"
 #include "vartok/key_module.h"
 
 namespace vt::modcheck {
@@ -516,6 +517,7 @@ int loadAndFree(const ChildOptions& o) {
 }  // namespace
 
 int runChild(const ChildOptions& o) {
+  takeProtocolChannel();
   installFaultTrap();
   if (o.group == "exports") return listExports(o);
   if (o.group == "loadfree") return loadAndFree(o);

@@ -8,6 +8,7 @@
 
 #include "fault_trap.h"
 #include "guarded_buffer.h"
+#include "protocol_channel.h"
 
 namespace vt::modcheck {
 namespace {
@@ -28,8 +29,7 @@ void onFault(int sig, siginfo_t* info, void*) {
                        : "signal SIGABRT (abort)";
     n = faultLine(line, sizeof line, "crash", what, 0, 0);
   }
-  ssize_t ignored = write(STDOUT_FILENO, line, n);
-  (void)ignored;
+  writeProtocol(line, n);
   _exit(status);
 }
 

@@ -8,13 +8,13 @@
 
 #include "fault_trap.h"
 #include "guarded_buffer.h"
+#include "protocol_channel.h"
 
 namespace vt::modcheck {
 namespace {
 
 [[noreturn]] void endWith(const char* line, std::size_t n, int status) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(n), &written, nullptr);
+  writeProtocol(line, n);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
   for (;;) {
   }

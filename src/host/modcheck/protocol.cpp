@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "protocol_channel.h"
+
 namespace vt::modcheck {
 
 std::string field(std::string_view text) {
@@ -46,8 +48,7 @@ void emit(std::initializer_list<std::string_view> fields) {
     first = false;
   }
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  writeProtocol(line.data(), line.size());
 }
 
 }  // namespace vt::modcheck

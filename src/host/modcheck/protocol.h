@@ -26,7 +26,7 @@ std::string quoted(std::string_view text, std::size_t limit = 40);
 
 std::vector<std::string> splitFields(const std::string& line);
 
-// Writes one record and flushes it, so that a crash right after loses nothing.
+// Writes one record at once, so that a crash right after loses nothing.
 void emit(std::initializer_list<std::string_view> fields);
 
 }  // namespace vt::modcheck
