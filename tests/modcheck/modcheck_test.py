@@ -119,6 +119,26 @@ def faults(args, schema):
             print(f"    evidence: {evidence}")
 
 
+def statuses(args, schema):
+    """Exit status 2 when the module cannot be loaded, and for a usage error."""
+    work = tempfile.mkdtemp(prefix="modcheck-load-", dir=args.work)
+    try:
+        for name, module in [("a file that is no module", args.table),
+                             ("a module that is not there", os.path.join(work, "missing" + args.suffix))]:
+            case = f"{args.arch} {name}: exit status 2, reported as load"
+            status, lines, data, stderr = run_tool(args, module, work)
+            if not check_report(args, case, schema, status, lines, data, stderr):
+                continue
+            bad = failing(data)
+            report(status == 2 and [b[0] for b in bad] == ["load"], case, f"exit status {status}; failures {bad}")
+        p = subprocess.run(list(args.runner) + [args.tool, "--threads", "0", "x"], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=120)
+        report(p.returncode == 2 and b"usage" in p.stderr, f"{args.arch} usage error: exit status 2",
+               f"exit status {p.returncode}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def ours(args, schema):
     base = tempfile.mkdtemp(prefix="modcheck-ours-", dir=args.work)
     cleanups = []
@@ -195,7 +215,11 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     with open(args.schema, encoding="utf-8") as f:
         schema = json.load(f)
-    faults(args, schema) if args.mode == "faults" else ours(args, schema)
+    if args.mode == "faults":
+        faults(args, schema)
+        statuses(args, schema)
+    else:
+        ours(args, schema)
     print(f"{'[FAIL]' if failures else 'all passed'}: {failures} failed")
     return 1 if failures else 0
 
