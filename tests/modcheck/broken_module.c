@@ -21,7 +21,9 @@ static const char kCspName[] = "Modcheck Fake CSP";
 static const char kDn[] = "CN=Fake One,O=Vartok";
 static const unsigned char kIdValue[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-__attribute__((unused)) static void crash(void) { *(volatile int*)0 = 1; }
+/* A write through a pointer the compiler cannot see is null. */
+static int* volatile nowhere;
+__attribute__((unused)) static void crash(void) { *nowhere = 1; }
 
 /* A few milliseconds of work, with no OS call. */
 __attribute__((unused)) static void pause_briefly(void) {
@@ -212,6 +214,11 @@ VT_MODULE_EXPORT int VT_CDECL deleteTempKeyOrCert(const char* dn, int dnLength, 
 }
 
 VT_MODULE_EXPORT int VT_CDECL InitCard(const char* mediaId, const char* pin, const char* pinAgain) { return 0; }
+
+#if defined(FAULT_LOAD_CRASH)
+/* Crashes as it is loaded (a DllMain or constructor that fails). */
+__attribute__((constructor)) static void crash_at_load(void) { crash(); }
+#endif
 
 #if defined(FAULT_LEAK)
 /* Each load takes 64 KiB that no unload gives back. */

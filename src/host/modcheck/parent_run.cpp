@@ -102,7 +102,9 @@ class Runner {
         if (g.crash.empty()) g.crash = evidence;
       }
       add({check, exportName, "fail", evidence});
-      if (index < 0) return g;  // it failed before any check began: nothing later can run
+      // Before any check began, or in a group of one check (the listing,
+      // the load-and-free loop): a new child would only fail the same way.
+      if (index < 0 || exportName == "*") return g;
       from = index + 1;
     }
   }
@@ -133,6 +135,10 @@ Report runChecks(const RunOptions& o, const std::function<void(const CheckResult
   if (listing.unloadable) {
     report.loadable = false;
     runner.add({"load", "*", "fail", "the module cannot be loaded (a missing file, a dependency, or another architecture's build)"});
+    return report;
+  }
+  if (!listing.crash.empty() || !listing.hang.empty()) {  // loading it crashed or never ended: reported as exports
+    report.loadable = false;
     return report;
   }
   report.anyExport = !listing.exports.empty();
