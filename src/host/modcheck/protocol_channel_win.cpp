@@ -15,7 +15,12 @@ HANDLE channel = INVALID_HANDLE_VALUE;
 
 void takeProtocolChannel() noexcept {
   std::fflush(stdout);
-  channel = GetStdHandle(STD_OUTPUT_HANDLE);
+  // A handle of our own: _dup2 below closes the one descriptor 1 holds.
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return;
+  channel = own;
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
   _dup2(_fileno(stderr), _fileno(stdout));
 }
