@@ -179,7 +179,7 @@ def ours(args, schema):
         for name, module, env, extra in cases:
             case = f"{args.arch} {name} passes every check"
             work = tempfile.mkdtemp(prefix="run-", dir=base)
-            status, lines, data, stderr = run_tool(args, module, work, extra, env)
+            status, lines, data, stderr = run_tool(args, module, work, extra + ["--loads", str(args.loads)], env)
             if not check_report(args, case, schema, status, lines, data, stderr):
                 continue
             bad = failing(data)
@@ -210,6 +210,7 @@ def main():
     p.add_argument("--softkey-admin")
     p.add_argument("--p11key")
     p.add_argument("--fakep11")
+    p.add_argument("--loads", type=int, default=1000)
     p.add_argument("--runner", nargs=argparse.REMAINDER, default=[])
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
