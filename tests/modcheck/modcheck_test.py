@@ -93,7 +93,8 @@ def faults(args, schema):
         if not check_report(args, case, schema, status, lines, data, stderr):
             continue
         bad = failing(data)
-        want_status = 0 if check == "-" else 2 if check == "exports" else 1
+        checks = check.split("|")
+        want_status = 0 if check == "-" else 2 if checks[0] == "exports" else 1
         ran = [(c["id"], c["export"]) for c in data["checks"]]
         if fault == "none":
             baseline = ran
@@ -106,7 +107,7 @@ def faults(args, schema):
                 report(False, case, f"checks differ from the none row's: {sorted(set(ran) ^ set(baseline or []))}")
             else:
                 report(True, case)
-        elif not any(i == check and e == export for i, e, _ in bad):
+        elif not any(i in checks and e == export for i, e, _ in bad):
             report(False, case, f"{check} of {export} did not fail; failures {bad}")
         elif any(e != export for _, e, _ in bad):
             report(False, case, f"failures beside {export}'s: {[b for b in bad if b[1] != export]}")
@@ -114,7 +115,7 @@ def faults(args, schema):
             # The tool went on past the export that crashed or hung.
             report(False, case, "the checks after the crash or hang did not run")
         else:
-            evidence = next(ev for i, e, ev in bad if i == check and e == export)
+            evidence = next(ev for i, e, ev in bad if i in checks and e == export)
             report(True, case)
             print(f"    evidence: {evidence}")
 
