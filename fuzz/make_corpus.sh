@@ -63,6 +63,8 @@ printf 'CN=\xe6\x9d\x8e\xe4\xb8\xba;KEY=RSA2048;FORMAT=PEM' >"$c/softkey_request
 # Store records as the store writes them.
 printf 'vartok-softkey-token 1\ncsp=Vartok Soft Key CSP\nid=00112233445566778899aabbccddeeff\npin.iterations=100000\npin.salt=0f0e0d0c0b0a09080706050403020100\npin.tries=5\npin.verifier=%s\n' \
   "$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')" >"$c/softkey_records_fuzz/token.txt"
+printf 'vartok-softkey-token 1\ncsp=Vartok Soft Key CSP\nid=00112233445566778899aabbccddeeff\npin.kdf=scrypt\npin.salt=0f0e0d0c0b0a09080706050403020100\npin.scrypt.n=65536\npin.scrypt.p=1\npin.scrypt.r=8\npin.tries=5\npin.verifier=%s\n' \
+  "$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')" >"$c/softkey_records_fuzz/token-scrypt.txt"
 printf 'vartok-softkey-object 1\ncertificate=%s\nkind=EC256\nprivate=%s\npublic=%s\nseq=1\nsubject=CN=Bob\n' \
   "$(openssl x509 -in "$w/user.pem" -outform DER | base64 -w0)" "$(head -c 150 /dev/urandom | base64 -w0)" \
   "$(openssl pkey -in "$w/ec.key" -pubout -outform DER | base64 -w0)" >"$c/softkey_records_fuzz/object.obj"

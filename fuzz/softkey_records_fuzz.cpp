@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(readTokenText(tokenText(token), "SK1", again), "a token written out reads again");
     check(again.idValue == token.idValue && again.csp == token.csp && again.hasPin == token.hasPin &&
               again.pinSalt == token.pinSalt && again.pinVerifier == token.pinVerifier &&
+              again.pinKdf == token.pinKdf && again.scrypt == token.scrypt &&
               again.pinIterations == token.pinIterations && again.triesLeft == token.triesLeft,
           "the same token");
   }

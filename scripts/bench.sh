@@ -102,3 +102,9 @@ echo "[bench] the project's key-type modules per call (software key; PKCS#11 ove
 cmake --build --preset linux --target vt_module_bench >>build/bench-build.log 2>&1 || { tail -30 build/bench-build.log; exit 1; }
 build/linux/bench/vt_module_bench --benchmark_min_time="$min_time" --benchmark_out="$out/modules.json" \
   --benchmark_out_format=json 2>/dev/null | grep -E '^(floor|softkey|p11key)/'
+
+echo
+echo "[bench] one PIN try on the software key (scrypt for new PINs; PBKDF2 of earlier stores)"
+cmake --build --preset linux --target vt_softkey_pin_bench >>build/bench-build.log 2>&1 || { tail -30 build/bench-build.log; exit 1; }
+build/linux/bench/vt_softkey_pin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/softkey_pin.json" --benchmark_out_format=json 2>/dev/null | grep -E '^softkey/'

@@ -1,5 +1,5 @@
 // The PIN prompt on Windows: a small modal dialog of the module's own,
-// built in memory (no resources to ship): the key and the operation named,
+// built in memory (no resources to ship): the site, the key and the operation named,
 // a masked input (two for a new PIN), OK and Cancel, in Chinese or English
 // after the user's UI language.
 #include <windows.h>
@@ -134,22 +134,27 @@ PinAnswer askPin(const PinQuestion& question, vt::SecretText& pin) noexcept {
     const PromptTexts texts =
         promptTexts(question, PRIMARYLANGID(ui) == LANG_CHINESE ? PromptLanguage::Chinese : PromptLanguage::English);
     const bool twice = question.use == PinUse::NewUser;
-    const short h = twice ? 112 : 94;
+    const short h = twice ? 132 : 114;
     Template t;
     t.dialog(DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-             WS_EX_TOPMOST, 230, h, wide(texts.title), twice ? 8 : 6);
-    t.item(kStatic, SS_LEFT, 7, 7, 216, 30, kDescriptionId, wide(texts.description));
-    t.item(kStatic, SS_LEFT, 7, 42, 60, 10, 0xFFFF, wide(texts.prompt));
-    t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 40, 153, 13, kPinEditId, L"");
+             WS_EX_TOPMOST, 250, h, wide(texts.title), twice ? 8 : 6);
+    // Three lines (the site, the key, what for), room for a long site to wrap.
+    t.item(kStatic, SS_LEFT | SS_NOPREFIX, 7, 7, 236, 50, kDescriptionId, wide(texts.description));
+    t.item(kStatic, SS_LEFT, 7, 62, 60, 10, 0xFFFF, wide(texts.prompt));
+    t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 60, 173, 13, kPinEditId, L"");
     if (twice) {
-      t.item(kStatic, SS_LEFT, 7, 60, 60, 10, 0xFFFF, wide(texts.repeat));
-      t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 58, 153, 13, kRepeatEditId, L"");
+      t.item(kStatic, SS_LEFT, 7, 80, 60, 10, 0xFFFF, wide(texts.repeat));
+      t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 78, 173, 13, kRepeatEditId, L"");
     }
-    t.item(kStatic, SS_LEFT, 7, h - 38, 216, 10, kMessageId, L"");
-    t.item(kButton, BS_DEFPUSHBUTTON | WS_TABSTOP, 119, h - 21, 50, 14, IDOK, wide(texts.ok));
-    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 173, h - 21, 50, 14, IDCANCEL, wide(texts.cancel));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_TABSTOP, 139, h - 21, 50, 14, IDOK, wide(texts.ok));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 193, h - 21, 50, 14, IDCANCEL, wide(texts.cancel));
+    t.item(kStatic, SS_LEFT, 7, h - 38, 236, 10, kMessageId, L"");
     DialogState state{&texts, twice, &pin};
-    const INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, dialogProc,
+    // Owned by the browser's window, so it stays above the page that asked
+    // and the browser waits for it; a handle that is no window is not used.
+    HWND owner = static_cast<HWND>(question.ownerWindow);
+    if (owner && !IsWindow(owner)) owner = nullptr;
+    const INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), owner, dialogProc,
                                               reinterpret_cast<LPARAM>(&state));
     if (r == IDOK) return PinAnswer::Entered;
     pin.clear();

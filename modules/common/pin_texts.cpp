@@ -5,13 +5,17 @@
 namespace vtmod {
 namespace {
 
-// One language's texts. In `description`, {who} is the PIN asked for,
-// {key} the key part (empty when no key is named) and {operation} the
-// operation; in `key`, {id} is the media ID.
+// One language's texts. The description is three lines: who asks (the
+// site, or local code), which key, and what is asked for. In `site`,
+// {origin} is the page's origin; in `key`, {type} the key type's name and
+// {name} the key's quoted name; in `ask`, {who} is the PIN asked for and
+// {operation} the operation.
 struct LanguageTexts {
   const char* who[3];  // by PinUse: User, SecurityOfficer, NewUser
+  const char* site;
+  const char* local;
   const char* key;
-  const char* description;
+  const char* ask;
   const char* prompt;
   const char* ok;
   const char* cancel;
@@ -21,8 +25,10 @@ struct LanguageTexts {
 
 constexpr LanguageTexts kEnglish = {
     {"the user PIN", "the security officer PIN (SO PIN)", "a new user PIN"},
-    " of the key \"{id}\"",
-    "Enter {who}{key} for: {operation}.",
+    "Site: {origin}",
+    "Asked by: a program on this computer",
+    "Key: {type}{name}",
+    "Enter {who} for: {operation}.",
     "PIN:",
     "OK",
     "Cancel",
@@ -32,8 +38,10 @@ constexpr LanguageTexts kEnglish = {
 
 constexpr LanguageTexts kChinese = {
     {"用户PIN码", "管理员PIN码（SO PIN）", "新的用户PIN码"},
-    "USB Key \"{id}\" 的",
-    "请输入{key}{who}，用于操作：{operation}。",
+    "网站：{origin}",
+    "请求方：本机程序",
+    "USB Key：{type}{name}",
+    "请输入{who}，用于操作：{operation}。",
     "PIN码：",
     "确定",
     "取消",
@@ -75,17 +83,39 @@ int useIndex(PinUse use) {
   return 0;
 }
 
+// A text from outside shown on one line: a control character could start
+// a line that seems to be ours.
+std::string oneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+// The key's name as shown: its label, with the media ID beside it when the
+// two differ; or the media ID alone. Nothing when there is neither (a walk
+// over all keys).
+std::string keyName(const PinQuestion& q) {
+  const std::string label = oneLine(q.label);
+  if (!label.empty() && !q.mediaId.empty() && label != q.mediaId) return "\"" + label + "\" (" + q.mediaId + ")";
+  if (!label.empty()) return "\"" + label + "\"";
+  if (!q.mediaId.empty()) return "\"" + q.mediaId + "\"";
+  return {};
+}
+
 }  // namespace
 
 PromptTexts promptTexts(const PinQuestion& q, PromptLanguage language) {
   const LanguageTexts& l = language == PromptLanguage::Chinese ? kChinese : kEnglish;
-  // A media ID can be empty (a walk over all keys): the sentence then names
-  // no key rather than showing empty quotes.
-  const std::string key = q.mediaId.empty() ? std::string() : fill(l.key, {Field{"{id}", q.mediaId}});
+  const std::string origin = q.origin ? oneLine(*q.origin) : std::string();
+  const std::string type = oneLine(q.keyTypeName);
+  std::string name = keyName(q);
+  if (!type.empty() && !name.empty()) name = " " + name;
   PromptTexts t;
   t.title = "Vartok";
-  t.description =
-      fill(l.description, {Field{"{who}", l.who[useIndex(q.use)]}, Field{"{key}", key}, Field{"{operation}", q.operation}});
+  t.description = (q.origin ? fill(l.site, {Field{"{origin}", origin}}) : std::string(l.local)) + "\n" +
+                  fill(l.key, {Field{"{type}", type}, Field{"{name}", name}}) + "\n" +
+                  fill(l.ask, {Field{"{who}", l.who[useIndex(q.use)]}, Field{"{operation}", q.operation}});
   t.prompt = l.prompt;
   t.ok = l.ok;
   t.cancel = l.cancel;

@@ -11,7 +11,7 @@ enum class PromptLanguage { English, Chinese };
 
 struct PromptTexts {
   std::string title;
-  std::string description;  // names the key (media ID) and the operation
+  std::string description;  // who asks (the site), the key (type, label or media ID), the operation
   std::string prompt;       // the label beside the input
   std::string ok;
   std::string cancel;

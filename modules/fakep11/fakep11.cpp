@@ -20,6 +20,8 @@
 //   pinpad=1         the reader has a PIN pad: C_Login takes only a null PIN
 //   always_auth=1    keys need a context-specific login before each signature
 //   inittoken=N      C_InitToken answers N (decimal CK_RV) instead of working
+//   initchecks=0     C_InitToken wipes the token whatever PIN it is given, as
+//                    NSS's softoken does
 //   initialize=N     C_Initialize answers N instead of working
 //   oversize=WHAT    the library overstates a size: slots (C_GetSlotList's
 //                    count), attribute (C_GetAttributeValue's length), find
@@ -68,7 +70,7 @@ using Bytes = std::vector<unsigned char>;
 struct Config {
   std::string serial = "FAKE0001", label = "fake", pin = "1234", soPin = "12345678", oversize;
   bool pad = true, fill = false, present = true, locked = false, lockFlag = false, pinpad = false, alwaysAuth = false,
-       keepCerts = false;
+       keepCerts = false, initChecks = true;
   long initToken = -1, initialize = -1, certRoom = -1;
 };
 
@@ -99,6 +101,7 @@ Config config() {
     else if (k == "oversize") c.oversize = v;
     else if (k == "certroom") c.certRoom = std::strtol(v.c_str(), nullptr, 10);
     else if (k == "keepcerts") c.keepCerts = on;
+    else if (k == "initchecks") c.initChecks = on;
   }
   return c;
 }
@@ -260,7 +263,8 @@ CK_RV InitToken(CK_SLOT_ID slot, CK_UTF8CHAR* pin, CK_ULONG n, CK_UTF8CHAR*) {
   record(std::string("C_InitToken pin=") + (pin ? "given" : "null"));
   if (c.initToken >= 0) return static_cast<CK_RV>(c.initToken);
   if (!g.sessions.empty()) return CKR_SESSION_EXISTS;
-  if (c.pinpad ? pin != nullptr : !(pin && n == c.soPin.size() && std::memcmp(pin, c.soPin.data(), n) == 0))
+  if (c.initChecks &&
+      (c.pinpad ? pin != nullptr : !(pin && n == c.soPin.size() && std::memcmp(pin, c.soPin.data(), n) == 0)))
     return CKR_PIN_INCORRECT;
   for (auto& [h, o] : g.objects) EVP_PKEY_free(o.key);
   g.objects.clear();

@@ -66,7 +66,7 @@ void P11Key::tidy() {
 
 int P11Key::session(const std::string& mediaId, bool login, const char* operation, Token& token,
                     CK_SESSION_HANDLE& s) {
-  const int c = findToken(fn_, settings_.tokenLabel, mediaId, token);
+  const int c = findToken(fn_, settings_, mediaId, token);
   if (c != code::kOk) {
     kept_.erase(mediaId);
     return c;
@@ -77,6 +77,14 @@ int P11Key::session(const std::string& mediaId, bool login, const char* operatio
 int P11Key::sessionOn(const Token& token, bool login, const char* operation, CK_SESSION_HANDLE& s) {
   int c = code::kOk;
   auto it = kept_.find(token.serial);
+  if (it != kept_.end() && it->second.caller != caller_) {
+    // Another caller's login: ended (logged out, closed) before this caller
+    // touches the token, which then asks this caller for its own PIN.
+    if (it->second.session) it->second.session.fn()->C_Logout(it->second.session.handle());
+    it->second.loggedIn = false;
+    kept_.erase(it);
+    it = kept_.end();
+  }
   if (it != kept_.end()) {
     CK_SESSION_INFO info = {};
     // A kept session on another slot, or one the library no longer knows
@@ -92,10 +100,14 @@ int P11Key::sessionOn(const Token& token, bool login, const char* operation, CK_
   if (it == kept_.end()) {
     KeptSession k;
     k.slot = token.slot;
+    k.caller = caller_;
     if ((c = Session::open(fn_, token.slot, k.session)) != code::kOk) return c;
     it = kept_.emplace(token.serial, std::move(k)).first;
   }
-  if (login && !it->second.loggedIn && (c = logIn(token, it->second, operation)) != code::kOk) return c;
+  // A token that wants no login (its CKF_LOGIN_REQUIRED clear) is used as
+  // it is: there is no PIN to ask for, and C_Login would refuse one.
+  const bool needsLogin = login && (token.flags & CKF_LOGIN_REQUIRED) != 0;
+  if (needsLogin && !it->second.loggedIn && (c = logIn(token, it->second, operation)) != code::kOk) return c;
   s = it->second.session.handle();
   return code::kOk;
 }
@@ -124,7 +136,8 @@ int P11Key::logIn(const Token& token, KeptSession& k, const char* operation) {
 }
 
 int P11Key::userPin(const Token& token, const char* operation, vt::SecretText& pin) {
-  if (pins_(token.serial, vtmod::PinUse::User, operation, pin) != code::kOk || pin.empty()) return code::kPin;
+  if (pins_(token.serial, token.label, vtmod::PinUse::User, operation, pin) != code::kOk || pin.empty())
+    return code::kPin;
   return code::kOk;
 }
 
@@ -153,7 +166,7 @@ int P11Key::contextLogin(const Token& token, CK_SESSION_HANDLE s, const char* op
 
 int P11Key::mediaIds(std::string& out) {
   std::vector<Token> tokens;
-  const int c = servedTokens(fn_, settings_.tokenLabel, tokens);
+  const int c = servedTokens(fn_, settings_, tokens);
   if (c != code::kOk) return c;
   out.clear();
   for (const Token& t : tokens) {
@@ -165,14 +178,14 @@ int P11Key::mediaIds(std::string& out) {
 
 int P11Key::tokenCount(int& count) {
   std::vector<Token> tokens;
-  const int c = servedTokens(fn_, settings_.tokenLabel, tokens);
+  const int c = servedTokens(fn_, settings_, tokens);
   if (c == code::kOk) count = static_cast<int>(tokens.size());
   return c;
 }
 
 int P11Key::idValue(const std::string& mediaId, Bytes& out) {
   Token t;
-  const int c = findToken(fn_, settings_.tokenLabel, mediaId, t);
+  const int c = findToken(fn_, settings_, mediaId, t);
   if (c != code::kOk) return c;
   // Stable for the token across re-initialisations, different between tokens.
   Bytes fields(t.info.manufacturerID, t.info.manufacturerID + sizeof t.info.manufacturerID);
@@ -196,15 +209,20 @@ std::string P11Key::cspName() {
 int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, const vt::SecretText& pinAgain) {
   if (!(pin == pinAgain) || pin.empty() || pin.size() > kMaxPin) return code::kBadArgument;
   Token t;
-  int c = findToken(fn_, settings_.tokenLabel, mediaId, t);
+  int c = findToken(fn_, settings_, mediaId, t);
   if (c != code::kOk) return c;
   kept_.erase(mediaId);  // C_InitToken wants no session of ours open
   const bool pinPad = (t.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0;
   vt::SecretText so;
-  if (!pinPad && (pins_(mediaId, vtmod::PinUse::SecurityOfficer, "initCard", so) != code::kOk || so.empty()))
+  if (!pinPad &&
+      (pins_(mediaId, t.label, vtmod::PinUse::SecurityOfficer, "initCard", so) != code::kOk || so.empty()))
     return code::kPin;  // an empty one would reach C_InitToken as the PIN pad's null
   CK_UTF8CHAR* soPin = pinPad ? nullptr : reinterpret_cast<CK_UTF8CHAR*>(so.data());
   const CK_ULONG soLen = pinPad ? 0 : static_cast<CK_ULONG>(so.size());
+  // C_InitToken wipes every object, and not every library checks the PIN it
+  // is given (NSS's softoken wipes for any): the security officer logs in
+  // first, so a wrong PIN changes nothing on any library.
+  if ((c = checkSecurityOfficer(t, soPin, soLen)) != code::kOk) return c;
   CK_RV rv = fn_->C_InitToken(t.slot, soPin, soLen, t.info.label);
   switch (rv) {
     case CKR_OK: break;
@@ -215,6 +233,7 @@ int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, cons
   }
   KeptSession k;
   k.slot = t.slot;
+  k.caller = caller_;
   if ((c = Session::open(fn_, t.slot, k.session)) != code::kOk) return c;
   const CK_SESSION_HANDLE s = k.session.handle();
   if ((rv = fn_->C_Login(s, CKU_SO, soPin, soLen)) != CKR_OK) return codeForRv(rv);
@@ -231,6 +250,21 @@ int P11Key::initCard(const std::string& mediaId, const vt::SecretText& pin, cons
   k.loggedIn = true;
   kept_[mediaId] = std::move(k);
   return code::kOk;
+}
+
+int P11Key::checkSecurityOfficer(const Token& t, CK_UTF8CHAR* soPin, CK_ULONG soLen) {
+  Session check;
+  int c = Session::open(fn_, t.slot, check);
+  if (c != code::kOk) return c;
+  const CK_RV rv = fn_->C_Login(check.handle(), CKU_SO, soPin, soLen);
+  if (rv == CKR_OK || rv == CKR_USER_ALREADY_LOGGED_IN) {
+    fn_->C_Logout(check.handle());
+    return code::kOk;
+  }
+  // A token with no security officer to log in (NSS once it has a
+  // password) cannot be initialised safely.
+  if (rv == CKR_USER_TYPE_INVALID) return code::kInitRefused;
+  return codeForRv(rv);
 }
 
 int P11Key::createRequest(const std::string& mediaId, std::string_view requestText, std::size_t room,
@@ -531,7 +565,7 @@ int P11Key::deviceForDn(std::string_view dn, std::string& mediaId) {
   NamePtr name = parseDn(dn);
   if (!name) return code::kNotFound;
   std::vector<Token> tokens;
-  int c = servedTokens(fn_, settings_.tokenLabel, tokens);
+  int c = servedTokens(fn_, settings_, tokens);
   if (c != code::kOk) return c;
   // A token that cannot be read is passed over: the others are still asked.
   for (const Token& tok : tokens) {

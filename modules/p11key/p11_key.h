@@ -12,18 +12,23 @@
 #include "p11_library.h"
 #include "p11_objects.h"
 #include "p11_settings.h"
+#include "caller_key.h"
 #include "pin_prompt.h"
 
 namespace p11key {
 
-// 0 with the PIN in `pin`, or -200 when none is to be had.
-using PinSource =
-    std::function<int(const std::string& mediaId, vtmod::PinUse use, const char* operation, vt::SecretText& pin)>;
+// 0 with the PIN in `pin`, or -200 when none is to be had. `label` is the
+// token's, for the prompt to name.
+using PinSource = std::function<int(const std::string& mediaId, const std::string& label, vtmod::PinUse use,
+                                    const char* operation, vt::SecretText& pin)>;
 
 // A session kept open between calls, per token serial. Logged out and
-// closed when it goes.
+// closed when it goes. A token's login is the whole process's (PKCS#11 logs
+// an application in, not a session), so it is kept for one caller at a
+// time: the one who gave the PIN.
 struct KeptSession {
   CK_SLOT_ID slot = 0;
+  vtmod::CallerKey caller;
   Session session;
   bool loggedIn = false;
   // The library may still hold a signature open on it (it would not end
@@ -40,8 +45,12 @@ using KeptSessions = std::map<std::string, KeptSession>;
 
 class P11Key {
  public:
-  P11Key(Library& lib, KeptSessions& kept, Settings settings, PinSource pins)
-      : fn_(lib.fn()), kept_(kept), settings_(std::move(settings)), pins_(std::move(pins)) {}
+  // `caller`: whose login this key uses and keeps (a page's origin, or local
+  // code). A login another caller left on a token is ended before this one
+  // works on it, so no caller ever works under another's login.
+  P11Key(Library& lib, KeptSessions& kept, Settings settings, PinSource pins,
+         vtmod::CallerKey caller = vtmod::CallerKey::local())
+      : fn_(lib.fn()), kept_(kept), settings_(std::move(settings)), pins_(std::move(pins)), caller_(std::move(caller)) {}
 
   int mediaIds(std::string& out);
   int tokenCount(int& count);
@@ -85,11 +94,15 @@ class P11Key {
   int sign(const Token& token, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE privateKey, bool ec, const Bytes& message,
            const char* operation, Bytes& signature);
   int contextLogin(const Token& token, CK_SESSION_HANDLE s, const char* operation);
+  // Logs the security officer in and out again on a session of its own: 0,
+  // or why the token will not be initialised with that PIN.
+  int checkSecurityOfficer(const Token& token, CK_UTF8CHAR* soPin, CK_ULONG soLen);
 
   CK_FUNCTION_LIST* fn_;
   KeptSessions& kept_;
   Settings settings_;
   PinSource pins_;
+  vtmod::CallerKey caller_;
 };
 
 }  // namespace p11key

@@ -5,9 +5,10 @@
 
 namespace p11key {
 
-int Library::open(const std::filesystem::path& path, std::unique_ptr<Library>& out) {
+int Library::open(const std::filesystem::path& path, const std::string& initArgs, std::unique_ptr<Library>& out) {
   std::unique_ptr<Library> l(new Library());
   l->path_ = path;
+  l->initArgs_ = initArgs;
   l->lib_ = os::SharedLibrary::open(path);
   if (!l->lib_) return code::kNoLibrary;
   const auto getList = reinterpret_cast<CK_C_GetFunctionList>(l->lib_->symbol("C_GetFunctionList"));
@@ -15,6 +16,7 @@ int Library::open(const std::filesystem::path& path, std::unique_ptr<Library>& o
   if (!getList || getList(&fn) != CKR_OK || !fn || !fn->C_Initialize || !fn->C_Finalize) return code::kNoLibrary;
   CK_C_INITIALIZE_ARGS args = {};
   args.flags = CKF_OS_LOCKING_OK;
+  if (!l->initArgs_.empty()) args.pReserved = l->initArgs_.data();
   const CK_RV rv = fn->C_Initialize(&args);
   if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) return code::kNoLibrary;
   l->fn_ = fn;

@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "p11key_os.h"
 #include "pkcs11_header.h"
@@ -13,21 +14,24 @@ namespace p11key {
 class Library {
  public:
   // Loads the library by its full path, takes its function list and
-  // initialises it (letting it use OS threads and locks). 0, or -300 when it
+  // initialises it (letting it use OS threads and locks), with `initArgs`
+  // as the arguments' reserved text when there are any. 0, or -300 when it
   // cannot be loaded, lacks C_GetFunctionList, or C_Initialize fails.
-  static int open(const std::filesystem::path& path, std::unique_ptr<Library>& out);
+  static int open(const std::filesystem::path& path, const std::string& initArgs, std::unique_ptr<Library>& out);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
   CK_FUNCTION_LIST* fn() const { return fn_; }
   const std::filesystem::path& path() const { return path_; }
+  const std::string& initArgs() const { return initArgs_; }
 
  private:
   Library() = default;
   std::unique_ptr<os::SharedLibrary> lib_;
   CK_FUNCTION_LIST* fn_ = nullptr;
   std::filesystem::path path_;
+  std::string initArgs_;  // kept for the library's whole life: it may keep the pointer
   bool finalize_ = false;  // false when someone else in the process initialised it
 };
 

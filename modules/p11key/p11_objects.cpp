@@ -53,26 +53,30 @@ int tokenInfo(CK_FUNCTION_LIST* fn, CK_SLOT_ID slot, Token& out) {
   return code::kOk;
 }
 
-int servedTokens(CK_FUNCTION_LIST* fn, const std::string& label, std::vector<Token>& out) {
+int servedTokens(CK_FUNCTION_LIST* fn, const Settings& settings, std::vector<Token>& out) {
   std::vector<CK_SLOT_ID> slots;
   const int c = slotsWithToken(fn, slots);
   if (c != code::kOk) return c;
   out.clear();
   for (CK_SLOT_ID slot : slots) {
+    if (settings.slotInvalid || (settings.slot && slot != *settings.slot)) continue;
     Token t;
     if (tokenInfo(fn, slot, t) != code::kOk || !usableMediaId(t.serial)) continue;
-    if (!label.empty() && t.label != label) continue;
+    if (t.flags & CKF_WRITE_PROTECTED) continue;
+    if (!settings.tokenLabel.empty() && t.label != settings.tokenLabel) continue;
     // Two slots showing one serial: the first serves it, so a media ID names one token.
     bool seen = false;
     for (const Token& o : out) seen = seen || o.serial == t.serial;
     if (!seen) out.push_back(std::move(t));
   }
-  return code::kOk;
+  // A token that is only absent cannot be told from a setting that names
+  // none: both read as the administrator's to look at.
+  return out.empty() && settings.choosesToken() ? code::kNoConfiguredToken : code::kOk;
 }
 
-int findToken(CK_FUNCTION_LIST* fn, const std::string& label, const std::string& serial, Token& out) {
+int findToken(CK_FUNCTION_LIST* fn, const Settings& settings, const std::string& serial, Token& out) {
   std::vector<Token> tokens;
-  const int c = servedTokens(fn, label, tokens);
+  const int c = servedTokens(fn, settings, tokens);
   if (c != code::kOk) return c;
   for (Token& t : tokens)
     if (t.serial == serial) {

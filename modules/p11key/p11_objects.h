@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "p11_settings.h"
 #include "pkcs11_header.h"
 
 namespace p11key {
@@ -23,12 +24,14 @@ struct Token {
 int slotsWithToken(CK_FUNCTION_LIST* fn, std::vector<CK_SLOT_ID>& out);
 int tokenInfo(CK_FUNCTION_LIST* fn, CK_SLOT_ID slot, Token& out);
 
-// The present tokens the module serves: a usable serial number and, when a
-// label is configured, that label. A token whose information cannot be read
-// is passed over.
-int servedTokens(CK_FUNCTION_LIST* fn, const std::string& label, std::vector<Token>& out);
-// The served token with serial number `serial`: 0 or -101.
-int findToken(CK_FUNCTION_LIST* fn, const std::string& label, const std::string& serial, Token& out);
+// The present tokens the module serves: usable ones (a serial number a
+// media ID can be, and room for key pairs: not write-protected, as NSS's
+// slot of mere crypto services is) of the configured label and slot, where
+// they are configured. A token whose information cannot be read is passed
+// over. When the settings choose a token and none is served: -303.
+int servedTokens(CK_FUNCTION_LIST* fn, const Settings& settings, std::vector<Token>& out);
+// The served token with serial number `serial`: 0, -101 or -303.
+int findToken(CK_FUNCTION_LIST* fn, const Settings& settings, const std::string& serial, Token& out);
 
 // One attribute's value. -405 when the object lacks it (or hides it).
 int readAttribute(CK_FUNCTION_LIST* fn, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type, Bytes& out);

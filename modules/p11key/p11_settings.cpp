@@ -20,6 +20,16 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::optional<unsigned long> parseSlot(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  unsigned long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return n;
+}
+
 Settings parseSettings(std::string_view text) {
   Settings s;
   std::size_t pos = 0;
@@ -34,6 +44,11 @@ Settings parseSettings(std::string_view text) {
     const std::string_view name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
     if (sameName(name, "Library")) s.library = std::filesystem::path(std::u8string(value.begin(), value.end()));
     else if (sameName(name, "TokenLabel")) s.tokenLabel = std::string(value);
+    else if (sameName(name, "InitArgs")) s.initArgs = std::string(value);
+    else if (sameName(name, "Slot")) {
+      s.slot = parseSlot(value);
+      s.slotInvalid = !value.empty() && !s.slot;
+    }
   }
   return s;
 }

@@ -7,14 +7,18 @@
 // finalised and unloaded again, so the next call sees tokens as they are
 // then.
 //
-// Settings for scripts and tests, read at every call, winning over the prompt:
+// Settings for scripts and tests, read at every call, winning over the
+// prompt, for local code only (a page is always asked):
 //   VARTOK_P11_PIN     the user PIN used when no login is kept
 //   VARTOK_P11_SO_PIN  the security officer's PIN for InitCard
+// The caller's context (VtSetCallerContext) decides whose login a call may
+// use and what the prompt names.
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 
+#include "caller_context.h"
 #include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
@@ -40,14 +44,22 @@ ProcessState& state() {
   return *s;
 }
 
-int pinFromSettingOrPerson(const std::string& mediaId, vtmod::PinUse use, const char* operation,
-                           vt::SecretText& pin) {
+constexpr const char* kModuleName = "Vartok PKCS#11 key";
+
+int pinFromSettingOrPerson(const std::string& mediaId, const std::string& label, vtmod::PinUse use,
+                           const char* operation, vt::SecretText& pin) {
+  const vtmod::Caller& caller = vtmod::currentCaller();
   const char* setting = use == vtmod::PinUse::SecurityOfficer ? "VARTOK_P11_SO_PIN" : "VARTOK_P11_PIN";
-  if (auto v = vtmod::os::environmentSecret(setting)) {
-    pin = std::move(*v);
-    return code::kOk;
-  }
-  const vtmod::PinQuestion q{mediaId, operation, use};
+  if (caller.local())
+    if (auto v = vtmod::os::environmentSecret(setting)) {
+      pin = std::move(*v);
+      return code::kOk;
+    }
+  vtmod::PinQuestion q{mediaId, operation, use};
+  q.origin = caller.origin;
+  q.keyTypeName = caller.keyTypeName.empty() ? kModuleName : caller.keyTypeName;
+  q.label = label;
+  q.ownerWindow = caller.ownerWindow;
   return vtmod::askPin(q, pin) == vtmod::PinAnswer::Entered ? code::kOk : code::kPin;
 }
 
@@ -64,14 +76,15 @@ const auto withKey = [](auto&& body) {
   std::lock_guard<std::mutex> lock(st.mutex);
   const Settings settings = os::adminSettings();
   if (settings.library.empty()) return code::kNoLibrary;
-  if (st.library && st.library->path() != settings.library) release(st);
+  if (st.library && (st.library->path() != settings.library || st.library->initArgs() != settings.initArgs))
+    release(st);
   if (!st.library) {
-    const int c = Library::open(settings.library, st.library);
+    const int c = Library::open(settings.library, settings.initArgs, st.library);
     if (c != code::kOk) return c;
   }
   int c;
   {
-    P11Key key(*st.library, st.kept, settings, pinFromSettingOrPerson);
+    P11Key key(*st.library, st.kept, settings, pinFromSettingOrPerson, vtmod::currentCaller().key());
     try {
       c = body(key);
     } catch (...) {
@@ -114,6 +127,7 @@ int check(Check what, char* buffer) noexcept {
 }  // namespace
 
 VT_SHELL_EXPORTS(withKey)
+VT_CALLER_CONTEXT_EXPORT
 
 VT_MODULE_EXPORT int VT_CDECL GetMediaID(char* out, int* size) noexcept {
   return shell::textAnswer(withKey, out, size, [](P11Key& key, std::string& ids) { return key.mediaIds(ids); });

@@ -26,8 +26,8 @@ class SharedLibrary {
 };
 
 // The administrator's settings. Linux: the file named by VARTOK_P11_CONF, or
-// else /etc/vartok/p11key.conf. Windows: the values Library and TokenLabel
-// under HKLM\SOFTWARE\Orvane\VtP11Key (this architecture's registry view).
+// else /etc/vartok/p11key.conf. Windows: the REG_SZ values Library,
+// TokenLabel, Slot and InitArgs under HKLM\SOFTWARE\Orvane\VtP11Key (this architecture's registry view).
 // Nothing a page passes ever reaches them.
 Settings adminSettings();
 

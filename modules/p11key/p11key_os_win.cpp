@@ -53,6 +53,10 @@ Settings adminSettings() {
   Settings s;
   s.library = std::filesystem::path(settingValue(L"Library"));
   s.tokenLabel = utf8(settingValue(L"TokenLabel"));
+  s.initArgs = utf8(settingValue(L"InitArgs"));
+  const std::string slot = utf8(settingValue(L"Slot"));
+  s.slot = parseSlot(slot);
+  s.slotInvalid = !slot.empty() && !s.slot;
   return s;
 }
 

@@ -16,6 +16,7 @@ constexpr int kTokenBusy = -231;      // another program holds sessions on the t
 constexpr int kNoLibrary = -300;      // the library is not configured, not loadable, or does not initialise
 constexpr int kTokenFailed = -301;    // the library or token failed (device or general error, unknown codes)
 constexpr int kNonsense = -302;       // the library answered what cannot be right (sizes, texts)
+constexpr int kNoConfiguredToken = -303;  // the configured slot or label matches no usable token
 constexpr int kStoreWrite = -352;     // the token refused to store an object (full, write-protected)
 constexpr int kCertAgain = -353;      // that certificate is already on the token
 constexpr int kKeyGen = -403;         // key pair generation failed

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "softkey_os.h"
@@ -53,6 +54,11 @@ std::map<fs::path, HeldLock>& heldLocks() {
   return held;
 }
 
+// Every folder of the store is the user's alone (0700 on Linux).
+void makeFolders(const fs::path& folder, std::error_code& ec) {
+  ec = os::makePrivateFolders(folder) ? std::error_code() : std::make_error_code(std::errc::permission_denied);
+}
+
 bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -84,7 +90,7 @@ KeyStore::KeyLock KeyStore::lockKey(const std::string& mediaId) const {
   }
   // Lock files stay for good: one removed while another process waits on
   // it would let a third in beside the second.
-  fs::create_directories(file.parent_path(), ec);
+  makeFolders(file.parent_path(), ec);
   std::unique_ptr<os::FileLock> lock = os::lockFile(file);
   if (!lock) return KeyLock({}, code::kOk);
   HeldLock& h = held[file];
@@ -130,14 +136,14 @@ int KeyStore::plug(const std::string& mediaId, const std::string& csp) {
       csp.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     return code::kBadArgument;
   std::error_code ec;
-  fs::create_directories(root_, ec);
+  makeFolders(root_, ec);
   const KeyLock lock = lockKey(mediaId);
   if (fs::is_regular_file(keyDir(mediaId) / kTokenFile, ec)) return code::kOk;  // plugged already
   if (fs::is_directory(parkDir() / mediaId, ec)) {
     fs::rename(parkDir() / mediaId, keyDir(mediaId), ec);
     return ec ? code::kStoreWrite : code::kOk;
   }
-  fs::create_directories(keyDir(mediaId) / "objects", ec);
+  makeFolders(keyDir(mediaId) / "objects", ec);
   if (ec) return code::kStoreWrite;
   TokenState state;
   state.mediaId = mediaId;
@@ -151,7 +157,7 @@ int KeyStore::unplug(const std::string& mediaId) {
   if (!validMediaId(mediaId)) return code::kNoKey;
   const KeyLock lock = lockKey(mediaId);
   if (!fs::is_directory(keyDir(mediaId), ec)) return code::kNoKey;
-  fs::create_directories(parkDir(), ec);
+  makeFolders(parkDir(), ec);
   fs::remove_all(parkDir() / mediaId, ec);
   fs::rename(keyDir(mediaId), parkDir() / mediaId, ec);
   return ec ? code::kStoreWrite : code::kOk;
@@ -183,7 +189,13 @@ int KeyStore::readToken(const std::string& mediaId, TokenState& state) const {
 
 int KeyStore::writeToken(const TokenState& s) {
   const KeyLock lock = lockKey(s.mediaId);
-  return os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, tokenText(s)) ? code::kOk : code::kStoreWrite;
+  std::string text;
+  try {
+    text = tokenText(s);
+  } catch (const std::invalid_argument&) {
+    return code::kStoreWrite;
+  }
+  return os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, text) ? code::kOk : code::kStoreWrite;
 }
 
 int KeyStore::readObjects(const std::string& mediaId, std::vector<KeyObject>& objects) const {
@@ -232,7 +244,7 @@ int KeyStore::removeAllObjects(const std::string& mediaId) {
   // that cannot be read or finished): the key starts over.
   fs::remove_all(keyDir(mediaId) / "objects", ec);
   if (ec) return code::kStoreWrite;
-  fs::create_directories(keyDir(mediaId) / "objects", ec);
+  makeFolders(keyDir(mediaId) / "objects", ec);
   if (ec) return code::kStoreWrite;
   if (lock.held()) heldLocks()[lock.path_].status = code::kOk;
   return code::kOk;
@@ -259,7 +271,7 @@ int KeyStore::commitObjects(const std::string& mediaId, const std::vector<KeyObj
   }
   const fs::path dir = keyDir(mediaId) / "objects";
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  makeFolders(dir, ec);
   if (writes.size() == 1 && removes.empty())  // one file: its own replacement is all or none
     return os::writeFileAtomically(dir / (writes[0].id + ".obj"), texts[0]) ? code::kOk : code::kStoreWrite;
   const auto dropWritten = [&] {

@@ -61,7 +61,7 @@ int SoftKey::idValue(const std::string& mediaId, Bytes& out) const {
 int SoftKey::unlock(const std::string& mediaId, const char* operation, TokenState& state, Secret& sealingKey) {
   const int c = store_.readToken(mediaId, state);
   if (c != code::kOk) return c;
-  return unlockKey(store_, state, cache_, pinSource_, operation, sealingKey);
+  return unlockKey(store_, state, cache_, caller_, pinSource_, operation, sealingKey);
 }
 
 int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain) {
@@ -81,9 +81,9 @@ int SoftKey::initCard(const std::string& mediaId, std::string_view pin, std::str
   cache_.clear(mediaId);
   // Key pairs go first: a failure after this leaves an empty key with its old PIN.
   if ((c = store_.removeAllObjects(mediaId)) != code::kOk) return c;
-  const Secret sealingKey = setPin(state, pin);
+  const Secret sealingKey = setPin(state, pin, newPinCost_);
   if ((c = store_.writeToken(state)) != code::kOk) return c;
-  cache_.put(mediaId, state.pinSalt, sealingKey);
+  cache_.put(caller_, mediaId, state.pinSalt, sealingKey);
   return code::kOk;
 }
 

@@ -15,8 +15,13 @@ namespace softkey {
 
 class SoftKey {
  public:
-  SoftKey(KeyStore& store, PinCache& cache, PinSource pinSource)
-      : store_(store), cache_(cache), pinSource_(std::move(pinSource)) {}
+  // `caller`: whose cached unlocks this key uses and makes (a page's origin,
+  // or local code).
+  SoftKey(KeyStore& store, PinCache& cache, PinSource pinSource, CallerKey caller = CallerKey::local())
+      : store_(store), cache_(cache), pinSource_(std::move(pinSource)), caller_(std::move(caller)) {}
+
+  // The scrypt cost of the PINs this key sets (tests make it cheap).
+  void setNewPinCost(const ScryptCost& cost) { newPinCost_ = cost; }
 
   // The plugged-in keys' media IDs joined by "|" ("" when none), and their count.
   std::string mediaIds() const;
@@ -25,7 +30,8 @@ class SoftKey {
   int idValue(const std::string& mediaId, Bytes& out) const;
 
   // Wipes the key (every key pair and certificate) and gives it `pin`, which
-  // stays cached for this process. The two PIN texts must match (-1102).
+  // stays cached for this process and caller. The two PIN texts must match
+  // and the PIN be 6 to 64 bytes (else -1102).
   int initCard(const std::string& mediaId, std::string_view pin, std::string_view pinAgain);
   // The same with the PINs as the exports hold them.
   int initCard(const std::string& mediaId, const vt::SecretText& pin, const vt::SecretText& pinAgain) {
@@ -72,6 +78,8 @@ class SoftKey {
   KeyStore& store_;
   PinCache& cache_;
   PinSource pinSource_;
+  CallerKey caller_;
+  ScryptCost newPinCost_ = kScryptCost;
 };
 
 }  // namespace softkey

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ void describe(KeyStore& store, const std::string& id, const char* where) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::filesystem::path root = os::environmentPath("VARTOK_SOFTKEY_STORE").value_or(os::defaultStoreRoot());
+  std::optional<std::filesystem::path> root = os::environmentPath("VARTOK_SOFTKEY_STORE");
+  if (!root) root = os::defaultStoreRoot();
   if (args.size() >= 2 && args[0] == "--store") {
     root = args[1];
     args.erase(args.begin(), args.begin() + 2);
@@ -79,11 +81,16 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;
   }
-  KeyStore store(root);
+  if (!root) {
+    std::cerr << "softkey-admin: no store folder: HOME is not set (or not absolute); "
+                 "give --store DIR or VARTOK_SOFTKEY_STORE\n";
+    return 1;
+  }
+  KeyStore store(*root);
   const std::string& cmd = args[0];
   try {
     if (cmd == "where" && args.size() == 1) {
-      std::cout << root.string() << "\n";
+      std::cout << root->string() << "\n";
       return 0;
     }
     if (cmd == "plug" && (args.size() == 2 || args.size() == 3)) {

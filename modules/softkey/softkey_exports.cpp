@@ -6,11 +6,15 @@
 //
 // Settings, read at every call:
 //   VARTOK_SOFTKEY_STORE  the store folder, instead of the per-user default
-//   VARTOK_SOFTKEY_PIN    the PIN used when none is cached (for scripts and tests);
-//                         without it the person is asked (pin_prompt.h)
+//   VARTOK_SOFTKEY_PIN    the PIN used when none is cached, for local code only
+//                         (scripts and tests); a page is always asked
+//                         (pin_prompt.h)
+// The caller's context (VtSetCallerContext) decides whose cached unlock a
+// call uses and what the prompt names.
 #include <cstring>
 #include <string>
 
+#include "caller_context.h"
 #include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
@@ -24,22 +28,35 @@ namespace shell = vtmod::shell;
 
 namespace {
 
-// The PIN when none is cached: the setting for scripts and tests wins where
-// set; otherwise the person is asked (pinentry, or the module's dialog).
-// Cancelled or no prompt to be had: no PIN, which the key answers with -200
-// without spending a try.
+constexpr const char* kModuleName = "Vartok soft key";
+
+// The PIN when none is cached: for local code the setting for scripts and
+// tests wins where set; otherwise the person is asked (pinentry, or the
+// module's dialog), told the site and the key. Cancelled or no prompt to be
+// had: no PIN, which the key answers with -200 without spending a try.
 std::optional<vt::SecretText> pinFor(const std::string& mediaId, const char* operation) {
-  if (std::optional<vt::SecretText> set = vtmod::os::environmentSecret("VARTOK_SOFTKEY_PIN")) return set;
+  const vtmod::Caller& caller = vtmod::currentCaller();
+  if (caller.local())
+    if (std::optional<vt::SecretText> set = vtmod::os::environmentSecret("VARTOK_SOFTKEY_PIN")) return set;
+  vtmod::PinQuestion q{mediaId, operation, vtmod::PinUse::User};
+  q.origin = caller.origin;
+  q.keyTypeName = caller.keyTypeName.empty() ? kModuleName : caller.keyTypeName;
+  q.ownerWindow = caller.ownerWindow;
   vt::SecretText pin;
-  if (vtmod::askPin({mediaId, operation, vtmod::PinUse::User}, pin) != vtmod::PinAnswer::Entered) return std::nullopt;
+  if (vtmod::askPin(q, pin) != vtmod::PinAnswer::Entered) return std::nullopt;
   return pin;
 }
 
-// The key over the store of this call's settings. The shell catches.
+// The key over the store of this call's settings, for this thread's caller.
+// With no store folder to be had (no HOME) there is no key: -101. The shell
+// catches.
 const auto withKey = [](auto&& body) {
   vtmod::os::keepModuleLoaded();  // the PIN cache must outlive the caller's FreeLibrary
-  KeyStore store(os::environmentPath("VARTOK_SOFTKEY_STORE").value_or(os::defaultStoreRoot()));
-  SoftKey key(store, processPinCache(), pinFor);
+  std::optional<std::filesystem::path> root = os::environmentPath("VARTOK_SOFTKEY_STORE");
+  if (!root) root = os::defaultStoreRoot();
+  if (!root) return code::kNoKey;
+  KeyStore store(*root);
+  SoftKey key(store, processPinCache(), pinFor, vtmod::currentCaller().key());
   return body(key);
 };
 
@@ -52,6 +69,7 @@ int checkAnswer(char* buffer) {
 }  // namespace
 
 VT_SHELL_EXPORTS(withKey)
+VT_CALLER_CONTEXT_EXPORT
 
 VT_MODULE_EXPORT int VT_CDECL GetMediaID(char* out, int* size) noexcept {
   return shell::textAnswer(withKey, out, size, [](SoftKey& key, std::string& ids) {
@@ -75,21 +93,17 @@ VT_MODULE_EXPORT int VT_CDECL CheckDriver(char* buffer) noexcept { return checkA
 VT_MODULE_EXPORT int VT_CDECL CheckCSP(char* buffer) noexcept { return checkAnswer(buffer); }
 VT_MODULE_EXPORT int VT_CDECL CheckDevice(char* buffer) noexcept { return checkAnswer(buffer); }
 
+// Nothing to open for these: the caches of every caller go, also with no store.
 VT_MODULE_EXPORT int VT_CDECL clearAllPinCache(void) noexcept {
   return vtmod::atEdge([] {
-    return withKey([](SoftKey& key) {
-      key.clearAllPins();
-      return code::kOk;
-    });
+    processPinCache().clearAll();
+    return code::kOk;
   });
 }
 
 VT_MODULE_EXPORT int VT_CDECL clearPinCache(const char* keySerial) noexcept {
   return shell::clearPinCache(keySerial, [](const std::string& serial) {
-    return withKey([&](SoftKey& key) {
-      key.clearPin(serial);
-      return code::kOk;
-    });
+    processPinCache().clear(serial);
+    return code::kOk;
   });
 }
-

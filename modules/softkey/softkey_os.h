@@ -13,7 +13,14 @@ namespace softkey::os {
 
 // The per-user store folder: %LOCALAPPDATA%\Vartok\softkey on Windows,
 // $XDG_DATA_HOME/vartok/softkey (or ~/.local/share/vartok/softkey) on Linux.
-std::filesystem::path defaultStoreRoot();
+// Nothing when the user's folder is not known (no HOME, or one that is not
+// absolute): the keys are never put where others could reach them.
+std::optional<std::filesystem::path> defaultStoreRoot();
+
+// Makes `folder` and any missing folder above it, each readable and
+// writable by the user alone (0700 on Linux; on Windows they take the
+// user's own folder's permissions). True when `folder` is there afterwards.
+bool makePrivateFolders(const std::filesystem::path& folder);
 
 // An environment variable as a path (wide on Windows). The PIN setting is
 // read as a secret through vtmod::os::environmentSecret (module_os.h).

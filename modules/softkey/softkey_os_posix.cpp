@@ -1,6 +1,7 @@
 // The software key's OS seam on Linux.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,10 +16,23 @@
 
 namespace softkey::os {
 
-std::filesystem::path defaultStoreRoot() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vartok/softkey";
+std::optional<std::filesystem::path> defaultStoreRoot() {
+  // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / "vartok/softkey";
   const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / ".local/share/vartok/softkey";
+  if (!home || *home != '/') return std::nullopt;
+  return std::filesystem::path(home) / ".local/share/vartok/softkey";
+}
+
+bool makePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder && !makePrivateFolders(folder.parent_path()))
+    return false;
+  // The mode asked for is cut by the umask only to less, never to more.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return std::filesystem::is_directory(folder, ec);
 }
 
 std::optional<std::filesystem::path> environmentPath(const char* name) {

@@ -22,10 +22,18 @@ std::optional<std::filesystem::path> environmentPath(const char* name) {
   return std::filesystem::path(v);
 }
 
-std::filesystem::path defaultStoreRoot() {
-  if (auto local = environmentPath("LOCALAPPDATA")) return *local / L"Vartok" / L"softkey";
-  if (auto profile = environmentPath("USERPROFILE")) return *profile / L"AppData\\Local\\Vartok\\softkey";
-  return std::filesystem::path(L"C:\\Vartok\\softkey");
+std::optional<std::filesystem::path> defaultStoreRoot() {
+  if (auto local = environmentPath("LOCALAPPDATA"); local && local->is_absolute()) return *local / L"Vartok" / L"softkey";
+  if (auto profile = environmentPath("USERPROFILE"); profile && profile->is_absolute())
+    return *profile / L"AppData\\Local\\Vartok\\softkey";
+  // No folder of the user's: never one every user shares.
+  return std::nullopt;
+}
+
+bool makePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec);
 }
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -57,6 +57,12 @@ std::string joined(const std::vector<std::string>& ids) {
 }
 }  // namespace
 
+bool acceptableScryptCost(const ScryptCost& c) {
+  const bool powerOfTwo = c.n >= 2 && (c.n & (c.n - 1)) == 0;
+  return powerOfTwo && c.n <= kScryptMaxN && c.r >= 1 && c.r <= kScryptMaxR && c.p >= 1 && c.p <= kScryptMaxP &&
+         128 * c.n * c.r <= kScryptMaxMemory;
+}
+
 bool isObjectId(std::string_view s) {
   return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -76,15 +82,26 @@ bool readTokenText(std::string_view text, const std::string& mediaId, TokenState
   if (r->find("pin.salt")) {
     const auto salt = hexField(*r, "pin.salt");
     const auto verifier = hexField(*r, "pin.verifier");
-    const auto iterations = number(r->find("pin.iterations"));
     const auto tries = number(r->find("pin.tries"));
-    if (!salt || salt->size() != 16 || !verifier || verifier->size() != 32 || !iterations || *iterations < 1 ||
-        !tries)
-      return false;
+    if (!salt || salt->size() != 16 || !verifier || verifier->size() != 32 || !tries) return false;
+    // A key without pin.kdf was written before scrypt: PBKDF2 and its rounds.
+    if (const std::string* kdf = r->find("pin.kdf")) {
+      const auto n = number(r->find("pin.scrypt.n"));
+      const auto cr = number(r->find("pin.scrypt.r"));
+      const auto cp = number(r->find("pin.scrypt.p"));
+      if (*kdf != "scrypt" || !n || !cr || !cp || r->find("pin.iterations")) return false;
+      s.pinKdf = PinKdf::Scrypt;
+      s.scrypt = {static_cast<uint64_t>(*n), static_cast<uint32_t>(*cr), static_cast<uint32_t>(*cp)};
+      if (!acceptableScryptCost(s.scrypt)) return false;
+    } else {
+      const auto iterations = number(r->find("pin.iterations"));
+      if (!iterations || *iterations < 1) return false;
+      s.pinKdf = PinKdf::Pbkdf2;
+      s.pinIterations = *iterations;
+    }
     s.hasPin = true;
     s.pinSalt = *salt;
     s.pinVerifier = *verifier;
-    s.pinIterations = *iterations;
     s.triesLeft = *tries;
   }
   out = std::move(s);
@@ -98,7 +115,15 @@ std::string tokenText(const TokenState& s) {
   if (s.hasPin) {
     r.fields["pin.salt"] = toHex(s.pinSalt);
     r.fields["pin.verifier"] = toHex(s.pinVerifier);
-    r.fields["pin.iterations"] = std::to_string(s.pinIterations);
+    if (s.pinKdf == PinKdf::Pbkdf2) {
+      r.fields["pin.iterations"] = std::to_string(s.pinIterations);
+    } else {
+      if (!acceptableScryptCost(s.scrypt)) throw std::invalid_argument("scrypt cost");  // would not read back
+      r.fields["pin.kdf"] = "scrypt";
+      r.fields["pin.scrypt.n"] = std::to_string(s.scrypt.n);
+      r.fields["pin.scrypt.r"] = std::to_string(s.scrypt.r);
+      r.fields["pin.scrypt.p"] = std::to_string(s.scrypt.p);
+    }
     r.fields["pin.tries"] = std::to_string(s.triesLeft);
   }
   return formatRecord(r, kTokenMagic);

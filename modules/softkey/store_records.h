@@ -12,15 +12,35 @@
 
 namespace softkey {
 
+// How the PIN is turned into the verifier and the sealing key: scrypt for
+// every PIN set now; PBKDF2-HMAC-SHA256 for a PIN set by an earlier module,
+// until the key's PIN is next set.
+enum class PinKdf { Pbkdf2, Scrypt };
+
+struct ScryptCost {
+  uint64_t n = 0;  // a power of two
+  uint32_t r = 0, p = 0;
+  bool operator==(const ScryptCost&) const = default;
+};
+
+// The costs a stored key may name: a file asking for more would make every
+// try take the machine's memory (the store is the user's to change).
+constexpr uint64_t kScryptMaxN = 1u << 20;
+constexpr uint32_t kScryptMaxR = 32, kScryptMaxP = 16;
+constexpr uint64_t kScryptMaxMemory = 256ull << 20;  // 128 * N * r bytes
+bool acceptableScryptCost(const ScryptCost& cost);
+
 // The key's own state.
 struct TokenState {
   std::string mediaId;
   Bytes idValue;      // GetIDValue's answer: 16 random bytes made at the first plug, kept for good
   std::string csp;    // the CSP name the key reports
   bool hasPin = false;
-  Bytes pinSalt;      // PBKDF2 salt
-  int pinIterations = 0;
-  Bytes pinVerifier;  // first half of the PBKDF2 output; the second half encrypts the private keys
+  PinKdf pinKdf = PinKdf::Scrypt;
+  Bytes pinSalt;
+  int pinIterations = 0;  // PBKDF2's rounds (keys whose PIN was set before scrypt)
+  ScryptCost scrypt;      // scrypt's parameters
+  Bytes pinVerifier;  // first half of the derived key; the second half encrypts the private keys
   int triesLeft = 0;  // 0: locked
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -52,6 +53,7 @@ class Person {
   explicit Person(std::vector<Step> steps) : steps_(std::move(steps)), thread_([this] { run(); }) {}
   ~Person() { thread_.join(); }
   std::wstring description, cancelText;
+  HWND owner = nullptr;
   bool found = false;
 
  private:
@@ -63,6 +65,7 @@ class Person {
     }
     if (!dlg) return;
     found = true;
+    owner = GetWindow(dlg, GW_OWNER);
     wchar_t text[512] = {};
     GetDlgItemTextW(dlg, kDescriptionId, text, 512);
     description = text;
@@ -134,7 +137,45 @@ TEST(PinDialog, TextsFollowTheUserInterfaceLanguage) {
     description = person.description;
   }
   EXPECT_EQ(cancel, chinese ? L"\u53d6\u6d88" : L"Cancel");
-  EXPECT_EQ(description.find(L"\u8bf7\u8f93\u5165") == 0, chinese);  // "please enter"
+  EXPECT_EQ(description.find(L"\u8bf7\u8f93\u5165") != std::wstring::npos, chinese);  // "please enter"
+  EXPECT_EQ(description.find(L"\u672c\u673a\u7a0b\u5e8f") != std::wstring::npos, chinese);  // "local program"
+}
+
+// The dialog names the site and the key, and belongs to the browser's
+// window it was given; a handle that is no window leaves it unowned.
+TEST(PinDialog, NamesTheSiteAndIsOwnedByTheBrowsersWindow) {
+  HWND browser = CreateWindowExW(0, L"STATIC", L"browser", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(browser);
+  const struct {
+    const char* what;
+    HWND given;
+    HWND owner;
+  } cases[] = {
+      {"the browser's window", browser, browser},
+      {"no window", nullptr, nullptr},
+      {"a handle that is no window", reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7ff0)), nullptr},
+  };
+  for (const auto& c : cases) {
+    vt::SecretText pin;
+    PinQuestion q{"SN-9", "CreatePKCS10", PinUse::User, "https://bank.example", "Bank USB key", "Alice"};
+    q.ownerWindow = c.given;
+    std::wstring description;
+    HWND owner = nullptr;
+    {
+      Person person({{L"123456", L"", IDCANCEL}});
+      askPin(q, pin);
+      Sleep(100);
+      ASSERT_TRUE(person.found) << c.what;
+      description = person.description;
+      owner = person.owner;
+    }
+    EXPECT_EQ(owner, c.owner) << c.what;
+    for (const wchar_t* shown : {L"https://bank.example", L"Bank USB key", L"Alice", L"SN-9"})
+      EXPECT_NE(description.find(shown), std::wstring::npos) << c.what;
+    EXPECT_EQ(description.find(L"123456"), std::wstring::npos) << c.what;
+  }
+  DestroyWindow(browser);
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST(PinentrySession, EnteredPinIsUnescapedAndTheTextsAreSentFirst) {
   EXPECT_EQ(std::string(pin.c_str(), pin.size()), "12%3456");
   ASSERT_GE(ch.sent.size(), 7u);
   EXPECT_EQ(ch.sent[0], "SETTITLE Vartok");
-  EXPECT_EQ(ch.sent[1], "SETDESC Enter the user PIN of the key \"SN-1\" for: CreatePKCS10.");
+  // The description's lines are escaped line breaks: one command still.
+  EXPECT_EQ(ch.sent[1],
+            "SETDESC Asked by: a program on this computer%0AKey: \"SN-1\"%0AEnter the user PIN for: CreatePKCS10.");
   EXPECT_EQ(ch.sent[ch.sent.size() - 2], "GETPIN");
   EXPECT_EQ(ch.sent.back(), "BYE");
   for (const auto& s : ch.sent) EXPECT_EQ(s.find("1234"), std::string::npos) << s;

@@ -306,6 +306,27 @@ TEST_F(FakeTokenTest, InitCardAnswers) {
   }
 }
 
+// A library whose C_InitToken wipes whatever PIN it is given: the security
+// officer's login comes first, and a wrong PIN stops before the wipe.
+TEST_F(FakeTokenTest, TheSecurityOfficerLogsInBeforeTheTokenIsWiped) {
+  // (The fake's objects live only while it is initialised: what stays on a
+  // real token is shown over NSS's softoken.)
+  settings("initchecks=0\n");
+  setEnv("VARTOK_P11_SO_PIN", "00000000");
+  EXPECT_EQ(initCard(kSerial, "4321"), code::kPin);
+  std::string seen = calls();
+  EXPECT_NE(seen.find("C_Login so pin=given"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("C_InitToken"), std::string::npos) << seen;
+
+  std::filesystem::remove(library.string() + ".calls");
+  setEnv("VARTOK_P11_SO_PIN", "12345678");
+  ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);
+  seen = calls();
+  const std::size_t so = seen.find("C_Login so"), wipe = seen.find("C_InitToken");
+  ASSERT_NE(wipe, std::string::npos) << seen;
+  EXPECT_LT(so, wipe) << seen;
+}
+
 TEST_F(FakeTokenTest, OnAPinPadInitCardSendsNoPin) {
   settings("pinpad=1\n");
   ASSERT_EQ(initCard(kSerial, "4321"), code::kOk);  // no security officer's PIN setting either

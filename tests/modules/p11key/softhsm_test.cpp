@@ -53,9 +53,9 @@ TEST_F(SoftHsmTest, PrivateKeysAreMadeOnTheTokenAndNeverLeaveIt) {
   fn<VtClearAllPinCacheFn>("clearAllPinCache")();  // the module lets SoftHSM go; we look ourselves
 
   std::unique_ptr<Library> lib;
-  ASSERT_EQ(Library::open(kSoftHsm, lib), code::kOk);
+  ASSERT_EQ(Library::open(kSoftHsm, "", lib), code::kOk);
   Token t;
-  ASSERT_EQ(findToken(lib->fn(), "", serial, t), code::kOk);
+  ASSERT_EQ(findToken(lib->fn(), Settings{}, serial, t), code::kOk);
   Session s;
   ASSERT_EQ(Session::open(lib->fn(), t.slot, s), code::kOk);
   CK_UTF8CHAR pin[] = {'1', '2', '3', '4'};

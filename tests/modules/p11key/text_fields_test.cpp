@@ -80,6 +80,35 @@ TEST(Settings, ReadsTheAdministratorsFile) {
   }
 }
 
+// The token choice and the library's initialisation text: a Slot that is
+// no number chooses no token rather than every one.
+TEST(Settings, ReadsTheTokenChoiceAndTheInitialisationText) {
+  const struct {
+    const char* what;
+    const char* text;
+    long slot;  // -1: none
+    bool slotInvalid;
+    const char* initArgs;
+  } cases[] = {
+      {"a slot", "Slot = 2\n", 2, false, ""},
+      {"slot zero", "slot=0\n", 0, false, ""},
+      {"an empty slot", "Slot =\n", -1, false, ""},
+      {"a slot that is no number", "Slot = two\n", -1, true, ""},
+      {"a negative slot", "Slot = -1\n", -1, true, ""},
+      {"a slot of ten digits", "Slot = 1234567890\n", -1, true, ""},
+      {"the text kept whole, its '=' and quotes too",
+       "InitArgs = configdir='sql:/var/db' certPrefix='' flags=readOnly\n", -1, false,
+       "configdir='sql:/var/db' certPrefix='' flags=readOnly"},
+  };
+  for (const auto& c : cases) {
+    const Settings s = parseSettings(c.text);
+    EXPECT_EQ(s.slot ? static_cast<long>(*s.slot) : -1L, c.slot) << c.what;
+    EXPECT_EQ(s.slotInvalid, c.slotInvalid) << c.what;
+    EXPECT_EQ(s.choosesToken(), c.slot >= 0 || c.slotInvalid) << c.what;
+    EXPECT_EQ(s.initArgs, c.initArgs) << c.what;
+  }
+}
+
 TEST(DnName, ComparesAsNamesNotAsText) {
   const struct {
     const char* a;

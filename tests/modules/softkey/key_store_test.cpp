@@ -6,10 +6,10 @@ namespace {
 
 class KeyStoreTest : public SoftKeyTest {
  protected:
-  // Key "SK1" with PIN "1234" and one key pair, whose file `object` is in `objects`.
+  // Key "SK1" with PIN "123456" and one key pair, whose file `object` is in `objects`.
   void withOneKeyPair() {
     initialised("SK1");
-    pin = "1234";
+    pin = "123456";
     std::string text;
     ASSERT_EQ(key.createRequest("SK1", "CN=a;KEY=EC256", 4096, text), code::kOk);
     objects = keyDir("SK1") / "objects";
@@ -65,7 +65,7 @@ TEST_F(KeyStoreTest, MediaIdsThatCouldLeaveTheStoreAreRefused) {
     EXPECT_EQ(store.plug(id, kDefaultCspName), code::kBadArgument);
     Bytes out;
     EXPECT_EQ(key.idValue(id, out), code::kNoKey);
-    EXPECT_EQ(key.initCard(id, "1234", "1234"), code::kNoKey);
+    EXPECT_EQ(key.initCard(id, "123456", "123456"), code::kNoKey);
   }
   EXPECT_TRUE(KeyStore::validMediaId("Ab_9-z"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b"));
@@ -131,7 +131,7 @@ TEST_F(KeyStoreTest, LeftoversOfAnInterruptedWriteAreNotObjects) {
 
 TEST_F(KeyStoreTest, ATokenFileIsReplacedWholeLeavingNoTemporaryFiles) {
   initialised("SK1");
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(key.initCard("SK1", "5678", "5678"), code::kOk);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(key.initCard("SK1", "567890", "567890"), code::kOk);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(keyDir("SK1"))) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());

@@ -16,7 +16,7 @@ class PromptTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_EQ(store.plug("SK-P", kDefaultCspName), code::kOk);
-    ASSERT_EQ(fn<VtInitCardFn>("InitCard")("SK-P", "2468", "2468"), code::kOk);
+    ASSERT_EQ(fn<VtInitCardFn>("InitCard")("SK-P", "246802", "246802"), code::kOk);
     fn<VtClearPinCacheFn>("clearPinCache")("SK-P");
     log = (dir.path() / "pinentry.log").string();
     setEnv("VARTOK_PINENTRY", FAKE_PINENTRY);
@@ -41,7 +41,7 @@ class PromptTest : public ModuleTest {
 
 TEST_F(PromptTest, TheTypedPinUnlocksTheKeyAndIsCached) {
   setEnv("FAKE_PINENTRY_MODE", "answer");
-  setEnv("FAKE_PINENTRY_PIN", "2468");
+  setEnv("FAKE_PINENTRY_PIN", "246802");
   EXPECT_EQ(request(), code::kOk);
   const std::string asked = commands();
   EXPECT_NE(asked.find("SK-P"), std::string::npos) << asked;
@@ -54,13 +54,13 @@ TEST_F(PromptTest, CancelGivesNoPinAndSpendsNoTry) {
   setEnv("FAKE_PINENTRY_MODE", "cancel");
   for (int i = 0; i < 6; ++i) EXPECT_EQ(request(), code::kPinWrong) << i;  // six wrong PINs would lock it
   setEnv("FAKE_PINENTRY_MODE", "answer");
-  setEnv("FAKE_PINENTRY_PIN", "2468");
+  setEnv("FAKE_PINENTRY_PIN", "246802");
   EXPECT_EQ(request(), code::kOk);
 }
 
 TEST_F(PromptTest, TheSettingWinsOverThePrompt) {
   setEnv("FAKE_PINENTRY_MODE", "cancel");
-  setEnv("VARTOK_SOFTKEY_PIN", "2468");
+  setEnv("VARTOK_SOFTKEY_PIN", "246802");
   EXPECT_EQ(request(), code::kOk);
   EXPECT_EQ(commands(), "");  // never asked
   setEnv("VARTOK_SOFTKEY_PIN", nullptr);

@@ -15,7 +15,7 @@ std::string upperHex(const Bytes& b) {
 
 TEST_F(SignCheckTest, AcceptsTheControlsTextAndRejectsAChangedOne) {
   initialised("SK1");
-  pin = "1234";
+  pin = "123456";
   std::string ec1, ec2, rsa;
   ASSERT_EQ(key.createRequest("SK1", "CN=a;KEY=EC256", 4096, ec1), code::kOk);
   ASSERT_EQ(key.createRequest("SK1", "CN=b;KEY=EC256;FORMAT=BASE64", 4096, ec2), code::kOk);

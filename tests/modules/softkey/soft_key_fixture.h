@@ -27,6 +27,10 @@ class SoftKeyTest : public ::testing::Test {
                 return pin ? std::optional<vt::SecretText>(std::in_place, pin->data(), pin->size()) : std::nullopt;
               }};
 
+  // New PINs at a small scrypt cost: what the cost is does not change what
+  // these tests show, and the module's own cost is shown through its file.
+  SoftKeyTest() { key.setNewPinCost({1u << 10, 8, 1}); }
+
   std::filesystem::path keyDir(const std::string& id) { return store.root() / id; }
   static std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -35,10 +39,10 @@ class SoftKeyTest : public ::testing::Test {
   static void writeAll(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
-  // A plugged-in key with PIN "1234", not cached.
+  // A plugged-in key with PIN "123456", not cached.
   void initialised(const std::string& id) {
     ASSERT_EQ(store.plug(id, kDefaultCspName), code::kOk);
-    ASSERT_EQ(key.initCard(id, "1234", "1234"), code::kOk);
+    ASSERT_EQ(key.initCard(id, "123456", "123456"), code::kOk);
     cache.clearAll();
   }
 };

@@ -15,7 +15,7 @@ class FlowTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_EQ(store.plug("SK1", "Flow CSP"), code::kOk);
-    ASSERT_EQ(fn<VtInitCardFn>("InitCard")("SK1", "1234", "1234"), code::kOk);
+    ASSERT_EQ(fn<VtInitCardFn>("InitCard")("SK1", "123456", "123456"), code::kOk);
   }
 
   int createPkcs10(const std::string& request, std::string& text) {
@@ -170,9 +170,9 @@ TEST_F(FlowTest, SigningWithoutACachedPinTakesThePinSetting) {
   Bytes out(66);
   EXPECT_EQ(call(random, "SK1", info.data(), static_cast<int>(info.size()), out.data(), &size), code::kPinWrong);
 
-  setEnv("VARTOK_SOFTKEY_PIN", "0000");
+  setEnv("VARTOK_SOFTKEY_PIN", "000000");
   EXPECT_EQ(call(random, "SK1", info.data(), static_cast<int>(info.size()), out.data(), &size), code::kPinWrong);
-  setEnv("VARTOK_SOFTKEY_PIN", "1234");
+  setEnv("VARTOK_SOFTKEY_PIN", "123456");
   size = 66;
   ASSERT_EQ(call(random, "SK1", info.data(), static_cast<int>(info.size()), out.data(), &size), code::kOk);
   EXPECT_TRUE(verifyRecord(X509_REQ_get0_pubkey(readRequest(req).get()), message(random, info), out.data(), 66));

@@ -102,10 +102,10 @@ TEST_F(StoreCommitTest, InitCardStartsAKeyWithAJournalThatCannotBeReadOver) {
   put(old1, ".obj");
   writeAll(objects() / "commit.txt", "vartok-softkey-commit 1\nwrite=cut sho");
   ASSERT_EQ(view(), "-302");
-  ASSERT_EQ(key.initCard("SK1", "5678", "5678"), code::kOk);
+  ASSERT_EQ(key.initCard("SK1", "567890", "567890"), code::kOk);
   EXPECT_EQ(view(), "");
   EXPECT_EQ(files(), std::vector<std::string>{});
-  pin = "5678";
+  pin = "567890";
   std::string request;
   EXPECT_EQ(key.createRequest("SK1", "CN=a;KEY=EC256", 4096, request), code::kOk);
 }

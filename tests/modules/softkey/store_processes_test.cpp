@@ -63,7 +63,7 @@ struct Worker {
   KeyStore store;
   PinCache cache;
   SoftKey key{store, cache, [](const std::string&, const char*) {
-                return std::optional<vt::SecretText>(std::in_place, "1234", std::size_t(4));
+                return std::optional<vt::SecretText>(std::in_place, "123456", std::size_t(6));
               }};
   explicit Worker(const std::string& root) : store(root) {}
 };
@@ -136,7 +136,7 @@ class StoreProcessesTest : public ::testing::Test {
   void SetUp() override {
     Worker w(root.string());
     ASSERT_EQ(w.store.plug(kKey, kDefaultCspName), code::kOk);
-    ASSERT_EQ(w.key.initCard(kKey, "1234", "1234"), code::kOk);
+    ASSERT_EQ(w.key.initCard(kKey, "123456", "123456"), code::kOk);
     TestCa ca;
     std::string a, b;
     for (int i = 0; i < kPairs; ++i) {

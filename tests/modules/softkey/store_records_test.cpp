@@ -55,6 +55,75 @@ TEST(StoreRecords, TokensReadWhenEveryFieldIsSound) {
   }
 }
 
+// A PIN set now names scrypt and its cost; one set by the earlier module
+// names PBKDF2's rounds alone. Either reads, and is written back as it was.
+TEST(StoreRecords, TheTwoFormsOfAPinReadAndWriteBack) {
+  const std::string scrypt = "pin.kdf=scrypt", n = "pin.scrypt.n=65536", r = "pin.scrypt.r=8", p = "pin.scrypt.p=1";
+  const struct {
+    const char* name;
+    std::string text;
+    PinKdf kdf;
+    ScryptCost cost;
+    int iterations;
+  } cases[] = {
+      {"scrypt", token({kId, kCsp, kSalt, kVerifier, scrypt, n, r, p, kTries}), PinKdf::Scrypt, {65536, 8, 1}, 0},
+      {"scrypt at the largest cost taken",
+       token({kId, kCsp, kSalt, kVerifier, scrypt, "pin.scrypt.n=262144", r, "pin.scrypt.p=16", kTries}),
+       PinKdf::Scrypt, {262144, 8, 16}, 0},
+      {"PBKDF2 of the earlier module", token({kId, kCsp, kSalt, kVerifier, kIterations, kTries}), PinKdf::Pbkdf2, {}, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TokenState s;
+    ASSERT_TRUE(readTokenText(c.text, "SK1", s));
+    EXPECT_EQ(s.pinKdf, c.kdf);
+    EXPECT_TRUE(s.scrypt == c.cost);
+    EXPECT_EQ(s.pinIterations, c.iterations);
+    TokenState again;
+    ASSERT_TRUE(readTokenText(tokenText(s), "SK1", again));
+    EXPECT_EQ(again.pinKdf, c.kdf);
+    EXPECT_TRUE(again.scrypt == c.cost);
+    EXPECT_EQ(again.pinIterations, c.iterations);
+    EXPECT_EQ(tokenText(again).find("pin.iterations") != std::string::npos, c.kdf == PinKdf::Pbkdf2);
+  }
+}
+
+// A cost the module would not take: a file asking for it is corrupt, and
+// no state with it is written.
+TEST(StoreRecords, ScryptCostsOutOfBoundsAreRefused) {
+  const std::string scrypt = "pin.kdf=scrypt", n = "pin.scrypt.n=65536", r = "pin.scrypt.r=8", p = "pin.scrypt.p=1";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"another KDF", token({kId, kCsp, kSalt, kVerifier, "pin.kdf=argon2", n, r, p, kTries})},
+      {"N not a power of two", token({kId, kCsp, kSalt, kVerifier, scrypt, "pin.scrypt.n=65535", r, p, kTries})},
+      {"N of 1", token({kId, kCsp, kSalt, kVerifier, scrypt, "pin.scrypt.n=1", r, p, kTries})},
+      {"N past 2^20", token({kId, kCsp, kSalt, kVerifier, scrypt, "pin.scrypt.n=2097152", r, p, kTries})},
+      {"more than 256 MiB", token({kId, kCsp, kSalt, kVerifier, scrypt, "pin.scrypt.n=1048576", "pin.scrypt.r=4", p, kTries})},
+      {"r of 0", token({kId, kCsp, kSalt, kVerifier, scrypt, n, "pin.scrypt.r=0", p, kTries})},
+      {"p past 16", token({kId, kCsp, kSalt, kVerifier, scrypt, n, r, "pin.scrypt.p=17", kTries})},
+      {"no p", token({kId, kCsp, kSalt, kVerifier, scrypt, n, r, kTries})},
+      {"both forms at once", token({kId, kCsp, kSalt, kVerifier, scrypt, n, r, p, kIterations, kTries})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TokenState s;
+    s.csp = "untouched";
+    EXPECT_FALSE(readTokenText(c.text, "SK1", s));
+    EXPECT_EQ(s.csp, "untouched");
+  }
+  TokenState unfit;
+  unfit.mediaId = "SK1";
+  unfit.idValue = Bytes(16, 1);
+  unfit.csp = "c";
+  unfit.hasPin = true;
+  unfit.pinSalt = Bytes(16, 2);
+  unfit.pinVerifier = Bytes(32, 3);
+  unfit.scrypt = {3, 8, 1};
+  EXPECT_THROW(tokenText(unfit), std::invalid_argument);
+}
+
 TEST(StoreRecords, TokensWithAnyFieldUnsoundAreRefused) {
   const struct {
     const char* name;

@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""A 24-bit uncompressed BMP as a PNG, with the standard library only."""
+import struct
+import sys
+import zlib
+
+def main(src, dst):
+    data = open(src, "rb").read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    if bits != 24:
+        sys.exit("only 24-bit BMPs")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        src_y = abs(height) - 1 - y if height > 0 else y  # bottom-up unless the height is negative
+        row = data[offset + src_y * stride: offset + src_y * stride + width * 3]
+        rgb = bytearray(row)
+        rgb[0::3], rgb[2::3] = row[2::3], row[0::3]  # BGR to RGB
+        rows.append(b"\0" + bytes(rgb))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    open(dst, "wb").write(png)
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
