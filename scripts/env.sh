@@ -11,3 +11,6 @@ vt_upstream_version() { local v=${1#*:}; printf '%s' "${v%-*}"; }
 vt_openssl_version() { vt_upstream_version "$(dpkg-query -W -f='${source:Version}' libssl-dev 2>/dev/null)"; }
 VT_OPENSSL_VERSION=$(vt_openssl_version)
 export VT_OPENSSL_VERSION
+# The TypeScript the page library's type check runs (scripts/setup.sh puts it
+# in $VT_CACHE/typescript-VERSION).
+export VT_TYPESCRIPT_VERSION=5.9.3

@@ -22,9 +22,13 @@ product_version=$(msi_product_version "$version") || { echo "package-msi: no pac
 out=${1:-$root/build/packages/Vartok-$version.msi}
 for f in "$b32/bin/Vartok.dll" "$b64/bin/Vartok.dll" "$b32/modules/VtSoftKey.dll" "$b64/modules/VtSoftKey.dll" \
          "$b32/modules/softkey-admin.exe" "$b32/modules/VtP11Key.dll" "$b64/modules/VtP11Key.dll" \
-         "$b32/bin/vartok-host.exe" "$b32/bin/vartok-modcheck.exe" "$b64/bin/vartok-modcheck.exe"; do
+         "$b32/bin/vartok-host.exe" "$b32/bin/vartok-msi-config.dll" "$b32/bin/vartok-modcheck.exe" \
+         "$b64/bin/vartok-modcheck.exe"; do
   [ -f "$f" ] || { echo "package-msi: $f is not built" >&2; exit 1; }
 done
+# The Chromium-family ID the package's host allows: its build's signing key's.
+extension_id=$(sed -n 's/.*kChromiumExtensionId = "\([a-p]\{32\}\)".*/\1/p' "$b32/generated/extension_chromium_id.h")
+[ -n "$extension_id" ] || { echo "package-msi: no extension ID in $b32/generated/extension_chromium_id.h" >&2; exit 1; }
 mkdir -p "$(dirname "$out")"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 # wixl takes relative sources only: a staging folder of links to the builds.
@@ -34,7 +38,7 @@ ln -s "$b32/bin" "$stage/bin32"; ln -s "$b64/bin" "$stage/bin64"
 ln -s "$b32/modules" "$stage/mod32"; ln -s "$b64/modules" "$stage/mod64"; ln -s "$root" "$stage/doc"
 rm -f "$out"
 (cd "$stage" && wixl -a x64 -D Version="$product_version" -D FullVersion="$version" -D Bin32=bin32 -D Bin64=bin64 -D Mod32=mod32 -D Mod64=mod64 \
-  -D Doc=doc -o "$out" "$root/installer/windows/vartok.wxs")
+  -D Doc=doc -D ExtensionId="$extension_id" -o "$out" "$root/installer/windows/vartok.wxs")
 # What wixl cannot say: rollback actions (it writes Execute="rollback" as an
 # immediate action; 3442 = exe from a property, return ignored, rollback,
 # in-script, no impersonation; 3410 the same for an exe that is an installed
@@ -48,5 +52,5 @@ msibuild "$out" \
   -q "UPDATE CustomAction SET Type = 3410 WHERE Action = 'HostInstallRollback'" \
   -q "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`) VALUES ('RemoveHostManifests', 'CompHost', 'com.orvane.vartok.*.json', 'INSTALLDIR', 2)" \
   -q "UPDATE Feature SET Attributes = 16 WHERE Feature = 'Control'" \
-  -q "UPDATE Property SET Value = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;ALLOWEDORIGINS;KEYTYPES;KEYTYPES64;PURGECONFIG' WHERE Property = 'SecureCustomProperties'"
+  -q "UPDATE Property SET Value = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;ALLOWEDORIGINS;CONSENT;KEYTYPES;KEYTYPES64;PURGECONFIG;CHROMEEXTENSION;CHROMIUMEXTENSION;EDGEEXTENSION;FIREFOXEXTENSION;EXTENSIONID;EXTENSIONUPDATEURL;FIREFOXXPIURL' WHERE Property = 'SecureCustomProperties'"
 echo "$out"

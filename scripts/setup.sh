@@ -17,7 +17,7 @@ need_pkgs=(cmake ninja-build g++ pkg-config
   libssl-dev openssl googletest libgtest-dev valgrind
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 locales dpkg-dev xz-utils
   nlohmann-json3-dev python3 xvfb xauth libbenchmark-dev
-  chromium firefox-esr python3-websocket softhsm2 libnss3 libp11-kit-dev opensc-pkcs11
+  chromium firefox-esr python3-websocket python3-cryptography softhsm2 libnss3 libp11-kit-dev opensc-pkcs11
   msitools wixl lintian python3-jsonschema
   clang libclang-rt-14-dev llvm)  # the fuzz preset: libFuzzer, ASan, UBSan and the symbolizer
 
@@ -25,6 +25,9 @@ missing=()
 for p in "${need_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm for the page library's type check: Debian's, unless the machine has one
+# already (a nodejs of another origin conflicts with Debian's npm package).
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -175,5 +178,20 @@ if [ ! -d "$VT_CACHE/locale/zh_CN.UTF-8" ]; then
     exit 1
   fi
   mv "$loc_tmp/zh_CN.UTF-8" "$VT_CACHE/locale/" && rm -rf "$loc_tmp" "$loc_tmp.log"
+fi
+# TypeScript for the page library's type check, a pinned version from the npm
+# registry in a folder of the cache named for it (made aside, moved into place).
+VT_TYPESCRIPT_VERSION=${VT_TYPESCRIPT_VERSION:?scripts/env.sh sets it}
+ts_dir="$VT_CACHE/typescript-$VT_TYPESCRIPT_VERSION"
+if [ ! -x "$ts_dir/node_modules/.bin/tsc" ]; then
+  say "installing typescript $VT_TYPESCRIPT_VERSION into $ts_dir"
+  ts_tmp=$(mktemp -d "$VT_CACHE/.typescript.XXXXXX")
+  if ! npm install --prefix "$ts_tmp" --no-save --no-audit --no-fund --ignore-scripts \
+       "typescript@$VT_TYPESCRIPT_VERSION" >"$ts_tmp.log" 2>&1 || [ ! -x "$ts_tmp/node_modules/.bin/tsc" ]; then
+    say "npm could not install typescript $VT_TYPESCRIPT_VERSION:"
+    tail -20 "$ts_tmp.log"; rm -rf "$ts_tmp" "$ts_tmp.log"
+    exit 1
+  fi
+  rm -rf "$ts_dir" && mv "$ts_tmp" "$ts_dir" && rm -f "$ts_tmp.log"
 fi
 say "ready"

@@ -5,7 +5,7 @@ protocol, Firefox over WebDriver BiDi), with pages served from loopback.
 
   browser_test.py --browser chromium|firefox --host linux|wine
                   --source SRC --build BUILD --work DIR [--cases a,b]
-                  [--installed DIR --extension-zip ZIP]
+                  [--installed DIR [--extension-zip ZIP | --system-extension]]
 
 With --installed the host, the software key and its tool are the ones a
 package installed in DIR, and the browser finds the host only through the
@@ -15,8 +15,10 @@ and the host reads its configuration where an administrator writes it,
 /etc/vartok/vartok.reg (any earlier file is put back at the end): run this
 mode where the machine's folders are a throwaway view, as the package test
 does. --extension-zip loads the extension from that zip
-(Chromium: unpacked from it; Firefox: the zip itself) instead of the source's
-folder.
+(Chromium: unpacked from it; Firefox: the zip itself) instead of the build's
+folder (BUILD/extension/unpacked, signed with the build's key);
+--system-extension loads none: the browser, with a fresh profile and no
+extension flag, must find the one the package installed by itself.
 
 Everything lives in a fresh folder under DIR: the browser profile, HOME, the
 host's .reg configuration (VARTOK_CONFIG), the software key's store and the
@@ -25,6 +27,7 @@ folder is removed when every case passed. Prints one line per case with its
 time and ends with "N passed, N failed".
 """
 import argparse
+import base64
 import hashlib
 import json
 import os
@@ -33,6 +36,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 import zipfile
@@ -42,7 +46,9 @@ import cdp  # noqa: E402
 import bidi  # noqa: E402
 from page_server import PageServer  # noqa: E402
 
-CHROMIUM_ID = "jkochffnpfpamigaopobbflaloimcnfo"
+# The Chromium ID is the build's signing key's (cmake/extension_key.cmake):
+# set from BUILD/extension/chromium-id at the start.
+CHROMIUM_ID = None
 GECKO_ID = "vartok@orvane.example"
 HOST_NAME = "com.orvane.vartok"
 SYSTEM_CONFIG = "/etc/vartok/vartok.reg"
@@ -61,6 +67,11 @@ class Failure(Exception):
 def expect(cond, what):
     if not cond:
         raise Failure(what)
+
+
+def build_chromium_id(build):
+    with open(os.path.join(build, "extension", "chromium-id")) as f:
+        return f.read().strip()
 
 
 def reg_multi_sz(strings):
@@ -319,8 +330,11 @@ class Chromium:
         self.proc = subprocess.Popen(
             [self.BINARY, "--headless=new", "--no-sandbox", "--user-data-dir=" + self.profile, "--no-first-run",
              "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--disable-default-apps", "--proxy-server=http://127.0.0.1:9",
-             "--load-extension=" + extension, "--disable-extensions-except=" + extension,
+             "--disable-sync", "--proxy-server=http://127.0.0.1:9",
+             # It also turns off the external extensions a package installs.
+             *(["--disable-default-apps"] if extension is not None else []),
+             *([] if extension is None else ["--load-extension=" + extension,
+                                             "--disable-extensions-except=" + extension]),
              "--remote-debugging-port=0", "about:blank"],
             env=fx.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -378,6 +392,14 @@ class ChromiumPage:
     def __init__(self, page):
         self.page = page
 
+    def set_width(self, width, height=900):
+        self.page.cdp.call("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                                  "deviceScaleFactor": 1, "mobile": False},
+                           self.page.session)
+
+    def screenshot(self):
+        return base64.b64decode(self.page.cdp.call("Page.captureScreenshot", {"format": "png"}, self.page.session)["data"])
+
     def run(self, script):
         """Runs the body of an async function in the page; its result, through JSON."""
         text = self.page.evaluate("(async () => { %s })().then(r => JSON.stringify(r === undefined ? null : r))"
@@ -406,8 +428,13 @@ class Firefox:
         self.fx = fx
         self.profile = fx.path("firefox-profile")
         os.makedirs(self.profile)
+        prefs = dict(self.PREFS)
+        if extension is None:
+            # The remote agent's recommended settings would keep Firefox from
+            # enabling system-scope add-ons, which is what is tested here.
+            prefs["remote.prefs.recommended"] = False
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for k, v in self.PREFS.items():
+            for k, v in prefs.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)))
         self.manifest = fx.install_manifest("firefox", os.path.join(fx.home, ".mozilla", "native-messaging-hosts"))
         self.log = open(fx.path("firefox.log"), "w")
@@ -428,8 +455,9 @@ class Firefox:
                 time.sleep(0.05)
         self.bidi = bidi.Bidi("ws://127.0.0.1:%d/session" % port)
         self.bidi.call("session.new", {"capabilities": {}})
-        data = {"type": "archivePath" if extension.endswith(".zip") else "path", "path": extension}
-        self.bidi.call("webExtension.install", {"extensionData": data})
+        if extension is not None:
+            data = {"type": "archivePath" if extension.endswith(".zip") else "path", "path": extension}
+            self.bidi.call("webExtension.install", {"extensionData": data})
 
     def open(self, url):
         return FirefoxPage(self.bidi, url)
@@ -452,6 +480,13 @@ class FirefoxPage:
         self.b = b
         self.context = b.call("browsingContext.create", {"type": "tab"})["context"]
         b.call("browsingContext.navigate", {"context": self.context, "url": url, "wait": "complete"})
+
+    def set_width(self, width, height=900):
+        self.b.call("browsingContext.setViewport", {"context": self.context,
+                                                    "viewport": {"width": width, "height": height}})
+
+    def screenshot(self):
+        return base64.b64decode(self.b.call("browsingContext.captureScreenshot", {"context": self.context})["data"])
 
     def run(self, script):
         r = self.b.call("script.evaluate", {
@@ -940,6 +975,80 @@ def case_no_extension(b, fx):
     expect(not r["ok"] and r["number"] == -10021 and "extension" in r["message"], "connect: %s" % json.dumps(r))
 
 
+# What a customer sees of the sample site: its visible text, whether it fits
+# the window, and form fields without a label.
+PORTAL_STATE = """
+  for (let i = 0; i < 400 && !document.body.getAttribute(%s); i++) await new Promise(r => setTimeout(r, 50));
+  const unlabelled = [...document.querySelectorAll("input, select")]
+    .filter(e => !(e.labels && e.labels.length)).map(e => e.id);
+  return {text: document.body.innerText, state: document.body.getAttribute("data-enrolment"),
+          ready: document.body.getAttribute("data-ready"), width: document.documentElement.scrollWidth,
+          unlabelled: unlabelled, keys: [...document.getElementById("key").options].map(o => o.textContent),
+          steps: [...document.querySelectorAll("#steps li")].map(li => [li.className, li.textContent])};
+"""
+
+
+def portal_state(page, attribute):
+    return page.run(PORTAL_STATE % json.dumps(attribute))
+
+
+def case_portal(b, fx):
+    """The sample enrolment site (examples/portal, its RA serving it) run as
+    a customer runs it, in a 1,000 px window: it finds the extension and the
+    key, sets the new key up, enrols with every step done and shows the
+    certificate; the same site on an origin the policy does not allow says
+    so with the code. Screenshots of the three go to --screenshots."""
+    sys.path.insert(0, os.path.join(fx.args.source, "examples", "portal"))
+    import ra
+    site = os.path.join(fx.args.source, "examples", "portal")
+    httpd = ra.serve(ra.Authority(fx.path("portal-ca")), 0, site, os.path.join(fx.args.source, "pagelib", "vartok.js"))
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    port = httpd.server_address[1]
+    fx.configure([fx.allowed, "http://127.0.0.1:%d" % port])
+    shots = {}
+    try:
+        page = b.open("http://127.0.0.1:%d/" % port)
+        try:
+            page.set_width(1000)
+            start = portal_state(page, "data-ready")
+            expect("through the Vartok extension" in start["text"] and any(KEY_ID in k for k in start["keys"]),
+                   "the start page: %s" % json.dumps(start)[:1500])
+            expect(start["width"] <= 1000 and not start["unlabelled"],
+                   "the start page is %d px wide, fields without a label: %s" % (start["width"], start["unlabelled"]))
+            shots["portal-start"] = page.screenshot()
+            page.run("""
+              document.getElementById("name").value = "Portal Customer";
+              document.getElementById("new-key").click();
+              document.getElementById("pin").value = %s;
+              document.getElementById("start").click();""" % json.dumps(PIN))
+            done = portal_state(page, "data-enrolment")
+            expect(done["state"] == "done" and "Your certificate is on your key" in done["text"]
+                   and "CN=Portal Customer" in done["text"] and "Serial number" in done["text"]
+                   and len(done["steps"]) == 6 and all(c == "ok" for c, _ in done["steps"]) and done["width"] <= 1000,
+                   "the enrolment: %s" % json.dumps(done)[:2500])
+            shots["portal-enrolled"] = page.screenshot()
+        finally:
+            page.close()
+        page = b.open("http://localhost:%d/" % port)
+        try:
+            page.set_width(1000)
+            refused = portal_state(page, "data-enrolment")
+            expect(refused["state"] == "refused" and "not allowed to use your security key" in refused["text"]
+                   and "(code -10006)" in refused["text"], "the refused site: %s" % json.dumps(refused)[:1500])
+            shots["portal-refused"] = page.screenshot()
+        finally:
+            page.close()
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+        fx.configure([fx.allowed])
+    if fx.args.screenshots:
+        os.makedirs(fx.args.screenshots, exist_ok=True)
+        for name, png in shots.items():
+            with open(os.path.join(fx.args.screenshots, "%s-%s.png" % (name, fx.args.browser)), "wb") as f:
+                f.write(png)
+
+
 def unpacked_extension(fx, zip_path):
     """The extension zip unpacked into the run's folder, as an administrator
     unpacks it for Chromium's "Load unpacked"."""
@@ -951,7 +1060,7 @@ def unpacked_extension(fx, zip_path):
     return folder
 
 
-CASES = {"enrol": case_enrol, "media-id": case_media_id, "failure-code": case_failure_code,
+CASES = {"enrol": case_enrol, "portal": case_portal, "media-id": case_media_id, "failure-code": case_failure_code,
          "denied": case_denied, "forged": case_forged, "frames": case_frames, "host-missing": case_host_missing,
          "host-exits": case_host_exits, "worker-stops": case_worker_stops, "no-extension": case_no_extension,
          "sandboxed": case_sandboxed, "odd-shapes": case_odd_shapes,
@@ -968,11 +1077,18 @@ def main():
     ap.add_argument("--cases", default=",".join(CASES))
     ap.add_argument("--installed", help="the folder where a package installed the host and the software key")
     ap.add_argument("--extension-zip", help="load the extension from this zip")
+    ap.add_argument("--system-extension", action="store_true",
+                    help="load no extension: the browser finds the installed one")
+    ap.add_argument("--screenshots", help="the sample site's screenshots go into this folder")
     ap.add_argument("--budget", type=int, default=240, help="seconds for the whole run")
     args = ap.parse_args()
     args.source, args.build, args.work = (os.path.abspath(p) for p in (args.source, args.build, args.work))
     if args.installed and args.host != "linux":
         ap.error("--installed is a Linux host's folder")
+    if args.system_extension and (args.extension_zip or not args.installed):
+        ap.error("--system-extension goes with --installed and without --extension-zip")
+    global CHROMIUM_ID
+    CHROMIUM_ID = build_chromium_id(args.build)
 
     # A stalled browser must not stall the test run.
     def out_of_time(*_):
@@ -985,8 +1101,10 @@ def main():
     fx = browser = None
     try:
         fx = Fixture(args)
-        extension = os.path.join(args.source, "extension")
-        if args.extension_zip:
+        extension = os.path.join(args.build, "extension", "unpacked")
+        if args.system_extension:
+            extension = None
+        elif args.extension_zip:
             extension = unpacked_extension(fx, args.extension_zip) if args.browser == "chromium" else args.extension_zip
         browser = (Chromium if args.browser == "chromium" else Firefox)(fx, extension)
         print("%s started with the extension in %.1f s" % (args.browser, time.monotonic() - started), flush=True)

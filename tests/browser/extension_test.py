@@ -1,17 +1,20 @@
 #!/usr/bin/python3
-"""Checks of the extension folder, its store zip and the page library that
-need no browser: the IDs the host allows match the extension's manifest, the
-zip holds what the folder holds, the page library offers the control's
-members. Ends with "N passed, N failed".
+"""Checks of the extension folder, its packages and the page library that
+need no browser: the IDs the host allows are those of the key the CRX is
+signed with and the packaged manifest carries, the CRX is a valid CRX3 whose
+proof verifies, the zip and the .xpi hold what the folder holds, the page
+library offers the control's members. Ends with "N passed, N failed".
 
-  extension_test.py --source SRC --zip ZIP --version X.Y.Z.W
+  extension_test.py --source SRC --build BUILD --zip ZIP --version X.Y.Z.W
 """
 import argparse
 import base64
 import hashlib
 import json
 import os
+import io
 import re
+import struct
 import sys
 import zipfile
 
@@ -23,10 +26,64 @@ def chromium_id(key_base64):
     return "".join(chr(ord("a") + int(c, 16)) for c in digest)
 
 
-def header_text(source, name):
-    with open(os.path.join(source, "src/host/native/extension_ids.h")) as f:
+def header_text(path, name):
+    with open(path) as f:
         m = re.search(r'%s\s*=\s*"([^"]*)"' % name, f.read())
     return m and m.group(1)
+
+
+def pb_fields(data):
+    """(field number, bytes) of a protobuf message's length-delimited fields;
+    any other wire type, or a length past the end, raises ValueError."""
+    out, i = [], 0
+
+    def varint():
+        nonlocal i
+        n = shift = 0
+        while True:
+            if i >= len(data) or shift > 63:
+                raise ValueError("varint past the end")
+            b = data[i]
+            i += 1
+            n |= (b & 0x7F) << shift
+            shift += 7
+            if not b & 0x80:
+                return n
+    while i < len(data):
+        tag = varint()
+        if tag & 7 != 2:
+            raise ValueError("wire type %d" % (tag & 7))
+        n = varint()
+        if i + n > len(data):
+            raise ValueError("field past the end")
+        out.append((tag >> 3, data[i:i + n]))
+        i += n
+    return out
+
+
+def read_crx3(path):
+    """(public key DER, crx_id, zip) of a CRX3 whose RSA proof verifies,
+    as Chromium checks it; raises ValueError otherwise."""
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import padding
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"Cr24":
+        raise ValueError("magic %r" % data[:4])
+    version, n = struct.unpack("<II", data[4:12])
+    if version != 3:
+        raise ValueError("version %d" % version)
+    header, archive = data[12:12 + n], data[12 + n:]
+    fields = pb_fields(header)
+    proofs = [dict(pb_fields(v)) for k, v in fields if k == 2]
+    signed = [v for k, v in fields if k == 10000]
+    if len(proofs) != 1 or len(signed) != 1:
+        raise ValueError("%d RSA proofs, %d signed data" % (len(proofs), len(signed)))
+    crx_id = dict(pb_fields(signed[0])).get(1)
+    der, sig = proofs[0].get(1), proofs[0].get(2)
+    message = b"CRX3 SignedData\x00" + struct.pack("<I", len(signed[0])) + signed[0] + archive
+    serialization.load_der_public_key(der).verify(sig, message, padding.PKCS1v15(), hashes.SHA256())
+    return der, crx_id, archive
 
 
 def idl_members(source):
@@ -51,6 +108,7 @@ def pagelib_members(source):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
+    ap.add_argument("--build", required=True)
     ap.add_argument("--zip", required=True)
     ap.add_argument("--version", required=True)
     a = ap.parse_args()
@@ -66,15 +124,35 @@ def main():
         checks.append(ok)
         print(("[ ok ] %s" if ok else "[FAIL] %s: " + detail) % name)
 
-    cid = chromium_id(manifest["key"])
-    check("the host allows the Chromium ID the manifest's key gives",
-          header_text(a.source, "kChromiumExtensionId") == cid == browser_test.CHROMIUM_ID,
-          "key gives %s, extension_ids.h has %s, the browser tests use %s"
-          % (cid, header_text(a.source, "kChromiumExtensionId"), browser_test.CHROMIUM_ID))
+    out = os.path.join(a.build, "extension")
+    ids_h = os.path.join(a.source, "src/host/native/extension_ids.h")
+    host_id = header_text(os.path.join(a.build, "generated/extension_chromium_id.h"), "kChromiumExtensionId")
+    check("the source's manifest has no key: the build's signing key decides the ID", "key" not in manifest)
+    with open(os.path.join(out, "unpacked", "manifest.json"), encoding="utf-8") as f:
+        keyed = json.load(f)
+    cid = chromium_id(keyed.get("key", ""))
+    check("the host allows the Chromium ID of the packaged manifest's key",
+          host_id == cid == browser_test.build_chromium_id(a.build),
+          "key gives %s, the host has %s, the tests use %s" % (cid, host_id, browser_test.build_chromium_id(a.build)))
+    try:
+        der, crx_id, archive = read_crx3(os.path.join(out, "vartok.crx"))
+        crx_ok = base64.b64encode(der).decode() == keyed.get("key") and \
+            crx_id == hashlib.sha256(der).digest()[:16]
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            crx_manifest = json.loads(z.read("manifest.json"))
+        check("the CRX3's proof verifies with the manifest's key and its crx_id is that key's",
+              crx_ok and crx_manifest == keyed, "crx_id %s" % (crx_id or b"").hex())
+    except Exception as e:  # any fault of the file is a failed check
+        check("the CRX3's proof verifies with the manifest's key and its crx_id is that key's", False, repr(e))
+    with open(os.path.join(out, "updates.xml"), encoding="utf-8") as f:
+        updates = f.read()
+    check("the update manifest names the ID, the version and the installed CRX",
+          "appid='%s'" % cid in updates and "version='%s'" % a.version in updates
+          and "codebase='file:///usr/share/vartok/vartok.crx'" in updates, updates)
     gid = manifest.get("browser_specific_settings", {}).get("gecko", {}).get("id")
     check("the host allows the manifest's gecko ID",
-          header_text(a.source, "kFirefoxExtensionId") == gid == browser_test.GECKO_ID,
-          "manifest %s, extension_ids.h %s" % (gid, header_text(a.source, "kFirefoxExtensionId")))
+          header_text(ids_h, "kFirefoxExtensionId") == gid == browser_test.GECKO_ID,
+          "manifest %s, extension_ids.h %s" % (gid, header_text(ids_h, "kFirefoxExtensionId")))
     check("the manifest's version is the project's", manifest.get("version") == a.version,
           "%s, not %s" % (manifest.get("version"), a.version))
 
@@ -92,10 +170,14 @@ def main():
         check("the zip holds exactly the folder's files", names == files, "zip %s, folder %s" % (names, files))
         zipped = json.loads(z.read("manifest.json")) if "manifest.json" in names else {}
         same = all(z.read(n) == open(os.path.join(ext, n), "rb").read() for n in names if n != "manifest.json")
-    expected = dict(manifest)
-    expected.pop("key")
-    check("the zip's manifest is the folder's without the key", zipped == expected, json.dumps(zipped)[:300])
+    check("the zip's manifest is the folder's, without a key", zipped == manifest, json.dumps(zipped)[:300])
     check("the zip's scripts are the folder's", same)
+    with zipfile.ZipFile(os.path.join(out, "vartok.xpi")) as z:
+        xpi_same = sorted(z.namelist()) == files and all(
+            z.read(n) == open(os.path.join(ext, n), "rb").read() for n in files if n != "manifest.json")
+        xpi_manifest = json.loads(z.read("manifest.json"))
+    check("the .xpi holds the folder's files and its manifest, with the gecko ID and no key",
+          xpi_same and xpi_manifest == manifest, json.dumps(xpi_manifest)[:300])
 
     lib, idl = pagelib_members(a.source), idl_members(a.source)
     check("the page library offers the control's %d members with their argument counts" % len(idl),

@@ -3,10 +3,12 @@
 # vartok-host.exe, imports system DLLs only: the control, the host and the
 # modules are copied onto machines that have no MinGW runtime (libgcc_s,
 # libstdc++, libwinpthread) and no OpenSSL DLLs.
+# msi.dll is Windows Installer's own: the package's custom-action DLL runs
+# inside it.
 #   check_system_imports.sh OBJDUMP BUILD_DIR
 set -uo pipefail
 objdump=$1 build=$2
-allowed=' kernel32.dll advapi32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll ws2_32.dll crypt32.dll version.dll shell32.dll gdi32.dll bcrypt.dll ntdll.dll rpcrt4.dll secur32.dll shlwapi.dll '
+allowed=' kernel32.dll advapi32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll ws2_32.dll crypt32.dll version.dll shell32.dll gdi32.dll bcrypt.dll ntdll.dll rpcrt4.dll secur32.dll shlwapi.dll msi.dll '
 status=0 count=0
 while IFS= read -r -d '' dll; do
   count=$((count + 1))

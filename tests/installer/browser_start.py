@@ -12,6 +12,7 @@ must give. Prints what is wrong; exit 0 only when nothing is.
 """
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -20,7 +21,10 @@ browser, manifest_win, host_win, origin = sys.argv[1:5]
 version = sys.argv[5] if len(sys.argv) > 5 else None
 repo = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
-CHROMIUM_ID = "jkochffnpfpamigaopobbflaloimcnfo"
+# The packaged host allows the ID of the key its build signs the extension
+# with: the win32 build's, whose host the package holds.
+with open(os.path.join(repo, "build", "win32", "generated", "extension_chromium_id.h")) as f:
+    CHROMIUM_ID = re.search(r'kChromiumExtensionId = "([a-p]{32})"', f.read()).group(1)
 FIREFOX_ID = "vartok@orvane.example"
 problems = []
 

@@ -30,7 +30,10 @@ usr/lib/x86_64-linux-gnu/vartok/vartok-host|-rwxr-xr-x|browser host
 usr/lib/x86_64-linux-gnu/vartok/chromium/com.orvane.vartok.json|-rw-r--r--|Chromium's host manifest
 etc/chromium/native-messaging-hosts/com.orvane.vartok.json|lrwxrwxrwx|link where Chromium reads the manifest
 usr/lib/mozilla/native-messaging-hosts/com.orvane.vartok.json|-rw-r--r--|Firefox's host manifest
-usr/share/vartok/vartok-extension-$VERSION.zip|-rw-r--r--|browser extension
+usr/share/vartok/vartok.crx|-rw-r--r--|browser extension, signed CRX3
+usr/share/vartok/updates.xml|-rw-r--r--|the CRX's update manifest
+usr/lib/chromium/extensions/|drwxr-xr-x|Chromium's external-extension folder, readable by every user
+usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/vartok@orvane.example/manifest.json|-rw-r--r--|Firefox's system add-on
 etc/vartok/softkey-keytype.reg|-rw-r--r--|sample key-type configuration
 etc/vartok/p11key-keytype.reg|-rw-r--r--|PKCS#11 key-type configuration
 etc/vartok/p11key.conf|-rw-r--r--|PKCS#11 key's settings
@@ -63,29 +66,55 @@ link=$(awk '$6 == "./etc/chromium/native-messaging-hosts/com.orvane.vartok.json"
 if [ "$link" = /usr/lib/x86_64-linux-gnu/vartok/chromium/com.orvane.vartok.json ]; then pass; else fail "Chromium's link points at '$link'"; fi
 
 # The manifests name the installed host and exactly the IDs of the packaged
-# extension: Chromium's from its manifest's key, Firefox's its gecko ID.
+# extension: Chromium's from the key the CRX is signed with (and its manifest
+# carries), Firefox's its gecko ID. Chromium's external-extension file names
+# the CRX at the version it holds; Firefox's folder is the extension's.
 tree=$(mktemp -d)
 trap 'rm -rf "$ctl" "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
 while IFS= read -r line; do
   case $line in ok*) pass ;; *) fail "$line" ;; esac
 done < <(/usr/bin/python3 - "$tree" "$VERSION" "$source" <<'PY'
-import base64, hashlib, json, os, sys, zipfile
+import base64, glob, hashlib, io, json, os, sys, zipfile
 tree, version, source = sys.argv[1:]
+sys.path.insert(0, os.path.join(source, "tests", "browser"))
+from extension_test import read_crx3, chromium_id as id_of_key
 host = "/usr/lib/x86_64-linux-gnu/vartok/vartok-host"
 def say(ok, what):
     print("ok" if ok else what)
-with zipfile.ZipFile(os.path.join(tree, "usr/share/vartok/vartok-extension-%s.zip" % version)) as z:
-    names = sorted(z.namelist())
-    manifest = json.loads(z.read("manifest.json"))
-    folder = os.path.join(source, "extension")
-    files = sorted(os.path.relpath(os.path.join(t, n), folder) for t, _, ns in os.walk(folder) for n in ns)
-    say(names == files and all(z.read(n) == open(os.path.join(folder, n), "rb").read() for n in names),
-        "the zip is not the extension folder as it is (key kept): %s" % names)
+folder = os.path.join(source, "extension")
+files = sorted(os.path.relpath(os.path.join(t, n), folder) for t, _, ns in os.walk(folder) for n in ns)
+with open(os.path.join(folder, "manifest.json")) as f:
+    source_manifest = json.load(f)
+try:
+    der, crx_id, archive = read_crx3(os.path.join(tree, "usr/share/vartok/vartok.crx"))
+    with zipfile.ZipFile(io.BytesIO(archive)) as z:
+        names = sorted(z.namelist())
+        manifest = json.loads(z.read("manifest.json"))
+        say(names == files and all(z.read(n) == open(os.path.join(folder, n), "rb").read()
+                                   for n in names if n != "manifest.json"),
+            "the CRX does not hold the extension folder: %s" % names)
+    say(manifest.get("key") == base64.b64encode(der).decode(),
+        "the CRX's manifest key is not the key it is signed with")
+except Exception as e:
+    say(False, "the CRX is no valid CRX3: %r" % e)
+    manifest = {}
 say(manifest.get("version") == version, "the extension's version is %s" % manifest.get("version"))
-digest = hashlib.sha256(base64.b64decode(manifest.get("key", ""))).hexdigest()[:32]
-chromium_id = "".join(chr(ord("a") + int(c, 16)) for c in digest)
+chromium_id = id_of_key(manifest.get("key", ""))
 gecko_id = manifest.get("browser_specific_settings", {}).get("gecko", {}).get("id")
+external = glob.glob(os.path.join(tree, "usr/lib/chromium/extensions/*"))
+say([os.path.basename(p) for p in external] == [chromium_id + ".json"],
+    "Chromium's external-extension folder holds %s, not %s.json" % (external, chromium_id))
+if external:
+    with open(external[0]) as f:
+        say(json.load(f) == {"external_crx": "/usr/share/vartok/vartok.crx", "external_version": version},
+            "%s does not name the CRX at %s" % (external[0], version))
+ff = os.path.join(tree, "usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}", gecko_id or "?")
+ff_files = sorted(os.path.relpath(os.path.join(t, n), ff) for t, _, ns in os.walk(ff) for n in ns)
+say(ff_files == files and all(open(os.path.join(ff, n), "rb").read() == open(os.path.join(folder, n), "rb").read()
+                              for n in files if n != "manifest.json")
+    and json.load(open(os.path.join(ff, "manifest.json"))) == source_manifest,
+    "Firefox's system add-on folder is not the extension's: %s" % ff_files)
 common = {"name": "com.orvane.vartok", "description": "Vartok certificate enrolment", "path": host, "type": "stdio"}
 for rel, allowed in (("usr/lib/x86_64-linux-gnu/vartok/chromium/com.orvane.vartok.json",
                       {"allowed_origins": ["chrome-extension://%s/" % chromium_id]}),

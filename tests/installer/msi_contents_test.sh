@@ -12,14 +12,15 @@ t=$(printf '\t')
 failed=0 passed=0
 dump=$(mktemp -d)
 trap 'rm -rf "$dump"' EXIT
-for table in $(msiinfo tables "$pkg"); do msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"; done
+# In the dump folder: a table of streams (Binary) is exported as files beside it.
+for table in $(msiinfo tables "$pkg"); do (cd "$dump" && msiinfo export "$pkg" "$table" 2>/dev/null | tr -d '\r' >"$dump/$table"); done
 
 # TABLE | ROW PATTERN | what it proves
 cases=$(cat <<EOF
 Property|^ProductVersion${t}${product_version//./\\.}\$|ProductVersion is the project version's three-field form
 Property|^VARTOKVERSION${t}${version//./\\.}\$|the four-field project version is kept
 Property|^ALLUSERS${t}1\$|per-machine
-Property|^SecureCustomProperties${t}.*ALLOWEDORIGINS;KEYTYPES;KEYTYPES64;PURGECONFIG|command-line properties reach the elevated install
+Property|^SecureCustomProperties${t}.*ALLOWEDORIGINS;CONSENT;KEYTYPES;KEYTYPES64;PURGECONFIG;CHROMEEXTENSION;CHROMIUMEXTENSION;EDGEEXTENSION;FIREFOXEXTENSION;EXTENSIONID;EXTENSIONUPDATEURL;FIREFOXXPIURL|command-line properties reach the elevated install
 Directory|^INSTALLDIR${t}ProgramFilesFolder${t}Vartok\$|x86 folder in Program Files (x86)
 Directory|^INSTALLDIR64${t}ProgramFiles64Folder${t}Vartok\$|x64 folder in Program Files
 File|^Vartok32${t}CompVartok32${t}Vartok\.dll${t}|x86 control
@@ -28,6 +29,10 @@ File|^SoftKey32${t}CompSoftKey32${t}VtSoftKey\.dll${t}|x86 software key module
 File|^SoftKey64${t}CompSoftKey64${t}VtSoftKey\.dll${t}|x64 software key module
 File|^SoftKeyAdmin32${t}CompSoftKeyAdmin32${t}softkey-admin\.exe${t}|software key's administration tool
 File|^Readme${t}CompDoc${t}README\.md${t}|documentation
+File|^PolicyAdmx${t}CompPolicy${t}vartok\.admx${t}|Group Policy template
+File|^PolicyAdml${t}CompPolicyLang${t}vartok\.adml${t}|its English resources
+Directory|^POLICYDIR${t}DOCDIR${t}policy\$|templates under doc\\policy
+Directory|^POLICYLANGDIR${t}POLICYDIR${t}en-US\$|resources under doc\\policy\\en-US
 File|^AdminDoc${t}CompDoc${t}admin\.md${t}|administrators' documentation
 File|^PagesDoc${t}CompDoc${t}pages\.md${t}|page authors' documentation
 File|^VendorsDoc${t}CompDoc${t}vendors\.md${t}|key vendors' documentation
@@ -76,10 +81,16 @@ CustomAction|^Unregister64${t}3186${t}VT_REGSVR64${t}/s /u "\[#Vartok64\]"|x64 c
 CustomAction|^HostInstall${t}3090${t}VartokHost${t}install --system|the installed host writes its manifests and keys, deferred, checked
 CustomAction|^HostInstallRollback${t}3410${t}VartokHost${t}uninstall --system|the host's manifests and keys undone on rollback
 CustomAction|^HostUninstall${t}3154${t}VartokHost${t}uninstall --system|the host removes its manifests and keys, failure ignored
-CustomAction|^Policy32${t}3122${t}VT_REG32${t}add "HKLM.SOFTWARE.Orvane.VartokPolicy" /v AllowedOrigins /t REG_MULTI_SZ /s ; /d "\[ALLOWEDORIGINS\]" /f|policy in the 32-bit view, ';' separated
-CustomAction|^Policy64${t}3122${t}VT_REG64${t}add "HKLM.SOFTWARE.Orvane.VartokPolicy" /v AllowedOrigins /t REG_MULTI_SZ /s ; /d "\[ALLOWEDORIGINS\]" /f|policy in the 64-bit view
-CustomAction|^KeyTypes32${t}3122${t}VT_REG32${t}import "\[KEYTYPES\]"|key types into the 32-bit view
-CustomAction|^KeyTypes64${t}3122${t}VT_REG64${t}import "\[KEYTYPES64\]"|key types into the 64-bit view
+Binary|^ConfigAction${t}|the configuration actions' DLL
+CustomAction|^CheckConfig${t}2049${t}ConfigAction${t}VtCheckConfig${t}|every configuration property checked before anything is done, checked
+CustomAction|^SetWriteOrigins${t}2099${t}WriteOrigins${t}\[ALLOWEDORIGINS\]${t}|the policy action gets ALLOWEDORIGINS as its data, unchanged
+CustomAction|^WriteOrigins${t}3073${t}ConfigAction${t}VtWriteOrigins${t}|policy written by the DLL, deferred, elevated, checked
+CustomAction|^SetWriteConsent${t}2099${t}WriteConsent${t}\[CONSENT\]${t}|the consent action gets CONSENT as its data
+CustomAction|^WriteConsent${t}3073${t}ConfigAction${t}VtWriteConsent${t}|ConsentMode written by the DLL, deferred, elevated, checked
+CustomAction|^SetKeyTypes32${t}2099${t}KeyTypes32${t}\[KEYTYPES\]${t}|the key-type action gets KEYTYPES as its data
+CustomAction|^KeyTypes32${t}3073${t}ConfigAction${t}VtImportKeyTypes32${t}|key types into the 32-bit view
+CustomAction|^SetKeyTypes64${t}2099${t}KeyTypes64${t}\[KEYTYPES64\]${t}|the key-type action gets KEYTYPES64 as its data
+CustomAction|^KeyTypes64${t}3073${t}ConfigAction${t}VtImportKeyTypes64${t}|key types into the 64-bit view
 InstallExecuteSequence|^Register32${t}\\\$CompVartok32>2${t}|registers only when the component is installed
 InstallExecuteSequence|^Unregister32${t}\\\$CompVartok32=2${t}|unregisters only when the component is removed
 InstallExecuteSequence|^Unregister64${t}\\\$CompVartok64=2${t}|x64: unregisters only when the component is removed
@@ -87,7 +98,13 @@ InstallExecuteSequence|^HostInstall${t}\\\$CompHost>2${t}|host keys written only
 InstallExecuteSequence|^HostInstallRollback${t}\\\$CompHost>2${t}|host rollback scheduled with its install
 InstallExecuteSequence|^HostUninstall${t}\\\$CompHost=2${t}|host keys removed only when the host is removed
 RemoveFile|^RemoveHostManifests${t}CompHost${t}com\.orvane\.vartok\.\*\.json${t}INSTALLDIR${t}2\$|manifests of either scope go with the host
-InstallExecuteSequence|^Policy32${t}ALLOWEDORIGINS AND NOT \(REMOVE~="ALL"\)${t}|policy untouched unless given
+InstallExecuteSequence|^WriteOrigins${t}ALLOWEDORIGINS AND NOT \(REMOVE~="ALL"\)${t}|policy untouched unless given
+InstallExecuteSequence|^WriteConsent${t}CONSENT AND NOT \(REMOVE~="ALL"\)${t}|ConsentMode untouched unless given
+CustomAction|^WriteBrowserPolicies${t}3073${t}ConfigAction${t}VtWriteBrowserPolicies${t}|browser policies written by the DLL, deferred, elevated, checked
+CustomAction|^RemoveBrowserPolicies${t}3137${t}ConfigAction${t}VtRemoveBrowserPolicies${t}|what was written for the browsers removed on uninstall
+InstallExecuteSequence|^RemoveBrowserPolicies${t}REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE${t}|browser policies removed only on uninstall, not on upgrade
+Property|^EXTENSIONID${t}[a-p]{32}\$|the browser policies name the build's extension ID by default
+InstallExecuteSequence|^CheckConfig${t}NOT \(REMOVE~="ALL"\)${t}|checked on every install and change
 InstallExecuteSequence|^Purge32${t}REMOVE~="ALL" AND PURGECONFIG AND NOT UPGRADINGPRODUCTCODE${t}|configuration removed only when asked, never on upgrade
 Upgrade|^\{B5092580-22CE-4EBF-9C9A-1955C8E931ED\}${t}${t}${product_version//./\\.}${t}${t}1${t}${t}WIX_UPGRADE_DETECTED\$|older versions upgraded
 Upgrade|^\{B5092580-22CE-4EBF-9C9A-1955C8E931ED\}${t}${product_version//./\\.}${t}${t}${t}2${t}${t}WIX_DOWNGRADE_DETECTED\$|newer versions detected
@@ -107,8 +124,8 @@ done <<<"$cases"
 # registered after they are in place; the configuration is written before
 # the registration (a bad key-type file stops the install before it).
 seq_of() { awk -F'\t' -v a="$1" '$1 == a { print $3 }' "$dump/InstallExecuteSequence"; }
-order=(InstallValidate RemoveExistingProducts InstallInitialize Unregister32 Unregister64 HostUninstall RemoveFiles
-       InstallFiles KeyTypes32 KeyTypes64 Policy32 Policy64
+order=(CheckConfig SetWriteOrigins InstallValidate RemoveExistingProducts InstallInitialize Unregister32 Unregister64
+       HostUninstall RemoveFiles InstallFiles KeyTypes32 KeyTypes64 WriteOrigins WriteConsent
        Register32Rollback Register32 Register64Rollback Register64 HostInstallRollback HostInstall InstallFinalize)
 prev=0 prev_name=start
 for a in "${order[@]}"; do
@@ -117,6 +134,12 @@ for a in "${order[@]}"; do
   else failed=$((failed + 1)); echo "FAIL [InstallExecuteSequence] $a (${s:-missing}) must come after $prev_name ($prev)"; fi
   prev=${s:-$prev} prev_name=$a
 done
+
+# No action's command is made by pasting in a property an administrator
+# gives: only the set-property actions (base type 51) name them, as data.
+pasted=$(awk -F'\t' 'NR > 3 && $2 % 64 != 51 && $4 ~ /\[(ALLOWEDORIGINS|CONSENT|KEYTYPES|KEYTYPES64|[A-Z]+EXTENSION|EXTENSION[A-Z]+|FIREFOXXPIURL)\]/ { print $1 }' "$dump/CustomAction")
+if [ -z "$pasted" ]; then passed=$((passed + 1))
+else failed=$((failed + 1)); echo "FAIL [CustomAction] a command pastes a configuration property: $pasted"; fi
 
 # Every component in the 64-bit folder is 64-bit, every other one is not.
 while IFS=$t read -r comp _ dir attr _; do

@@ -10,7 +10,9 @@
 # downgrade is refused with its message; uninstall leaves no file, COM entry,
 # type library, browser key or manifest, keeps the configuration unless
 # PURGECONFIG=1 is given; features left out (ADDLOCAL) or removed later
-# (REMOVE) leave their files and keys out.
+# (REMOVE) leave their files and keys out; administrator values (backslashes,
+# quotes, empty entries, blanks, CONSENT) reach both views exactly or the
+# install stops with its message and nothing done.
 #
 # The prefix is shared with the script tests (same ctest resource lock): the
 # registration of the build's DLLs, the configuration under
@@ -181,9 +183,10 @@ p11key_files() { # WHAT present|absent
   done
 }
 
-# Wine ends a failed custom action with 1627 where Windows gives 1603.
+# The key-type action fails the install with 1603 (ERROR_INSTALL_FAILURE),
+# as Windows reports it.
 echo "rollback: the key-type file cannot be imported"
-msi rollback 1627 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
+msi rollback 1603 /i "$(winpath "$pkg1")" 'KEYTYPES=C:\no\such\keytypes.reg'
 no_files "rolled back"
 registered_nowhere "rolled back"
 expect "rolled back: no product installed" "$(count "$(products)")" 0
@@ -219,7 +222,7 @@ for v in 32 64; do
   expect "$v-bit view: policy type" "$(reg $v query "$POLICY" /v AllowedOrigins | awk '$1 == "AllowedOrigins" { print $2 }')" REG_MULTI_SZ
   expect "$v-bit view: policy" "$(value_of $v "$POLICY" AllowedOrigins)" 'https://bank.example\0https://*.bank.example'
 done
-for f in doc/README.md doc/admin.md doc/pages.md doc/vendors.md doc/softkey.md doc/softkey-keytype.reg doc/p11key.md doc/p11key-keytype.reg softkey-admin.exe; do
+for f in doc/policy/vartok.admx doc/policy/en-US/vartok.adml doc/README.md doc/admin.md doc/pages.md doc/vendors.md doc/softkey.md doc/softkey-keytype.reg doc/p11key.md doc/p11key-keytype.reg softkey-admin.exe; do
   if [ -f "$dir32/$f" ]; then ok "$f installed"; else bad "$f missing"; fi
 done
 if cmp -s "$dir32/vartok-host.exe" "$repo/build/win32/bin/vartok-host.exe"; then ok "x86 vartok-host.exe installed"
@@ -297,6 +300,129 @@ for v in 32 64; do
 done
 no_files "purged"
 registered_nowhere "purged"
+
+echo "administrator values: read back exactly, or the install stops with nothing done"
+# VIEW NAME: the value as JSON, from reg.exe's export (exact, unlike query's text).
+exported() {
+  rm -f "$work/export.reg"
+  regexe "$1" export "$POLICY" "$(winpath "$work/export.reg")" /y >/dev/null 2>&1
+  python3 "$here/reg_value.py" "$work/export.reg" "$2"
+}
+# The value MSI received, from the log: what the install must write as it is.
+received() { tr -d '\0\r' <"$work/$1.log" | sed -n "s/^Property(S): $2 = //p" | tail -1; }
+as_list() { python3 -c 'import json, sys; print(json.dumps(sys.argv[1].split(";")))' "$1"; }
+# A run that does not end in 120 s (reg.exe waiting on an overwrite prompt)
+# counts as failed and is ended.
+bounded_msi() { # NAME EXPECTED ARGS...
+  local name=$1 want=$2 rc; shift 2
+  # Wine's programs do not end on SIGTERM: KILL 10 s later.
+  timeout -k 10 120 "$repo/scripts/wine-run.sh" win64 msiexec "$@" /qn /l*v "$(winpath "$work/$name.log")" >/dev/null 2>&1; rc=$?
+  if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then bad "msiexec $name did not end in 120 s"; wineserver -k 2>/dev/null; return 1; fi
+  expect "msiexec $name exits $want" "$rc" "$((want % 256))"
+}
+# with_property NAME VALUE: a copy of the package with the property in its
+# Property table, as an administrator's transform sets it: the value reaches
+# MSI as written, with no command-line parsing (which treats quotes itself).
+with_property() {
+  local copy="$work/with-$1.msi"
+  cp "$pkg1" "$copy" && msibuild "$copy" -q "INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('$1', '$2')" && echo "$copy"
+}
+# CASE | HOW (line: msiexec's command line; table: the package's Property
+# table) | ALLOWEDORIGINS. The trailing backslash comes twice: the second
+# install finds the value there (and the configuration outlives uninstall).
+while IFS='|' read -r name how value; do
+  if [ "$how" = table ]; then
+    m=$(with_property ALLOWEDORIGINS "$value") || { bad "$name: no package copy"; continue; }
+    bounded_msi "value-$name" 0 /i "$(winpath "$m")" || continue
+  else
+    m=$pkg1
+    bounded_msi "value-$name" 0 /i "$(winpath "$m")" "ALLOWEDORIGINS=$value" || continue
+  fi
+  expect "$name: MSI received the value as given" "$(received "value-$name" ALLOWEDORIGINS)" "$value"
+  for v in 32 64; do expect "$name: $v-bit view holds it exactly" "$(exported $v AllowedOrigins)" "$(as_list "$value")"; done
+  bounded_msi "value-$name-x" 0 /x "$(winpath "$m")"
+done <<'EOF2'
+trailing-backslash|line|https://bank.example\
+trailing-backslash-again|line|https://bank.example\
+backslashes|line|https://a.example\\;\https://b.example\
+quotes|table|https://bank.example" /t REG_SZ /d "x
+quoted-entries|table|"https://a.example";https://b.example\" /f
+EOF2
+
+# Refused: the message in the log, no product, no file, no registration, and
+# the policy found before left as it was.
+for v in 32 64; do reg $v add "$POLICY" /v AllowedOrigins /t REG_MULTI_SZ /d 'https://kept.example' /f >/dev/null; done
+while IFS='|' read -r name how property value message; do
+  if [ "$how" = table ]; then
+    m=$(with_property "$property" "$value") || { bad "$name: no package copy"; continue; }
+    bounded_msi "refused-$name" 1603 /i "$(winpath "$m")" || continue
+  else
+    bounded_msi "refused-$name" 1603 /i "$(winpath "$pkg1")" "$property=$value" || continue
+  fi
+  if tr -d '\0\r' <"$work/refused-$name.log" | grep -qF "Vartok: $message"; then ok "$name: the log says \"$message\""
+  else bad "$name: the log lacks \"Vartok: $message\""; fi
+  expect "$name: no product installed" "$(count "$(products)")" 0
+  no_files "$name"
+  registered_nowhere "$name"
+  no_host "$name"
+  for v in 32 64; do
+    expect "$name: $v-bit policy left as it was" "$(exported $v AllowedOrigins)" '["https://kept.example"]'
+    expect "$name: $v-bit view has no ConsentMode" "$(exported $v ConsentMode)" null
+  done
+done <<'EOF2'
+empty-entry|line|ALLOWEDORIGINS|https://a.example;;https://b.example|ALLOWEDORIGINS: entry 2 is empty
+empty-first|line|ALLOWEDORIGINS|;https://a.example|ALLOWEDORIGINS: entry 1 is empty
+trailing-space|table|ALLOWEDORIGINS|https://a.example |ALLOWEDORIGINS: entry 1 starts or ends with a space
+space-after-separator|table|ALLOWEDORIGINS|https://a.example; https://b.example|ALLOWEDORIGINS: entry 2 starts or ends with a space
+consent-other|line|CONSENT|allow|CONSENT must be ask or deny
+keytypes-quote|table|KEYTYPES|C:\types.reg" /reg:64|KEYTYPES: the key-type file's path holds a quote
+chrome-mode|line|CHROMEEXTENSION|always|CHROMEEXTENSION must be force or preinstall
+firefox-without-xpi|line|FIREFOXEXTENSION|force|FIREFOXEXTENSION=force needs FIREFOXXPIURL
+EOF2
+
+# CONSENT: ConsentMode beside AllowedOrigins in both views, the policy untouched.
+for mode in ask deny; do
+  bounded_msi "consent-$mode" 0 /i "$(winpath "$pkg1")" "CONSENT=$mode" || continue
+  for v in 32 64; do
+    expect "CONSENT=$mode: $v-bit ConsentMode" "$(exported $v ConsentMode)" "\"$mode\""
+    expect "CONSENT=$mode: $v-bit policy untouched" "$(exported $v AllowedOrigins)" '["https://kept.example"]'
+  done
+  bounded_msi "consent-$mode-x" 0 /x "$(winpath "$pkg1")"
+done
+
+# The browsers' extension policies: each browser property writes its policy
+# with the ID and URL given, keeps entries of other extensions, and goes
+# again on uninstall.
+echo "browser extension policies"
+ext_id=$(sed -n 's/.*kChromiumExtensionId = "\([a-p]\{32\}\)".*/\1/p' "$repo/build/win32/generated/extension_chromium_id.h")
+other='aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;https://other.example/updates.xml'
+url='https://updates.bank.example/vartok.xml'
+FORCE='ExtensionInstallForcelist'
+reg 64 add 'HKLM\SOFTWARE\Policies\Chromium\ExtensionInstallForcelist' /v 1 /t REG_SZ /d "$other" /f >/dev/null
+if bounded_msi browser-policies 0 /i "$(winpath "$pkg1")" CHROMEEXTENSION=force CHROMIUMEXTENSION=force \
+     EDGEEXTENSION=preinstall FIREFOXEXTENSION=force 'FIREFOXXPIURL=file:///C:/vartok/vartok.xpi' "EXTENSIONUPDATEURL=$url"; then
+  expect "Chrome: forced, first entry" "$(value_of 64 "HKLM\\SOFTWARE\\Policies\\Google\\Chrome\\$FORCE" 1)" "$ext_id;$url"
+  expect "Chromium: another extension's entry kept" "$(value_of 64 "HKLM\\SOFTWARE\\Policies\\Chromium\\$FORCE" 1)" "$other"
+  expect "Chromium: forced, in the next free entry" "$(value_of 64 "HKLM\\SOFTWARE\\Policies\\Chromium\\$FORCE" 2)" "$ext_id;$url"
+  for v in 32 64; do
+    expect "Edge: pre-installed ($v-bit view)" "$(value_of $v "HKLM\\SOFTWARE\\Microsoft\\Edge\\Extensions\\$ext_id" update_url)" "$url"
+  done
+  if has_key 64 'HKLM\SOFTWARE\Policies\Microsoft\Edge'; then bad "Edge: a policy was written for a pre-install"; else ok "Edge: no policy for a pre-install"; fi
+  ff='HKLM\SOFTWARE\Policies\Mozilla\Firefox\ExtensionSettings\vartok@orvane.example'
+  expect "Firefox: force_installed" "$(value_of 64 "$ff" installation_mode)" force_installed
+  expect "Firefox: the .xpi" "$(value_of 64 "$ff" install_url)" 'file:///C:/vartok/vartok.xpi'
+  bounded_msi browser-policies-x 0 /x "$(winpath "$pkg1")"
+  for k in 'HKLM\SOFTWARE\Policies\Google\Chrome' "$ff" 'HKLM\SOFTWARE\Orvane\VartokSetup'; do
+    if [ -n "$(reg 64 query "$k" /s 2>/dev/null | grep REG_SZ)" ]; then bad "uninstalled: $k still holds values"; else ok "uninstalled: nothing left in $k"; fi
+  done
+  expect "uninstalled: Chromium keeps only the other extension" "$(reg 64 query "HKLM\\SOFTWARE\\Policies\\Chromium\\$FORCE" | grep -c REG_SZ) $(value_of 64 "HKLM\\SOFTWARE\\Policies\\Chromium\\$FORCE" 1)" "1 $other"
+  for v in 32 64; do
+    if has_key $v "HKLM\\SOFTWARE\\Microsoft\\Edge\\Extensions\\$ext_id"; then bad "uninstalled: Edge's pre-install left ($v-bit view)"; else ok "uninstalled: no Edge pre-install ($v-bit view)"; fi
+  done
+fi
+for k in 'HKLM\SOFTWARE\Policies\Google' 'HKLM\SOFTWARE\Policies\Chromium' 'HKLM\SOFTWARE\Policies\Mozilla' 'HKLM\SOFTWARE\Microsoft\Edge'; do
+  reg 64 delete "$k" /f >/dev/null 2>&1; reg 32 delete "$k" /f >/dev/null 2>&1
+done
 
 echo "summary: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -131,7 +131,10 @@ rc, _, err = run(admin + ["plug", KEY], env=env)
 check(rc == 0, "softkey-admin plug " + KEY, err)
 
 # The browser's argument: the calling extension's origin.
-host_cmd = host + ["chrome-extension://jkochffnpfpamigaopobbflaloimcnfo/"]
+# The build's extension ID, the one its host allows.
+with open(os.path.join(build, "generated", "extension_chromium_id.h")) as f:
+    chromium_id = re.search(r'kChromiumExtensionId = "([a-p]{32})"', f.read()).group(1)
+host_cmd = host + ["chrome-extension://%s/" % chromium_id]
 
 print("one connection: members, statuses, frame sizes")
 big_pkcs7 = "A" * 70000
