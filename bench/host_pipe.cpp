@@ -32,7 +32,7 @@ bool readAll(int fd, char* p, std::size_t n) { return whole(::read, fd, p, n); }
 
 }  // namespace
 
-HostPipe::HostPipe(const std::string& program, const std::string& config) {
+HostPipe::HostPipe(const std::string& program, const std::string& config, const std::string& machineConfig) {
   int in[2], out[2];
   if (pipe(in) != 0) return;
   if (pipe(out) != 0) {
@@ -45,9 +45,10 @@ HostPipe::HostPipe(const std::string& program, const std::string& config) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> env{"VARTOK_CONFIG=" + config};
+  std::vector<std::string> env{"VARTOK_CONFIG=" + config, "VARTOK_MACHINE_CONFIG=" + machineConfig};
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VARTOK_CONFIG=", 14) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "VARTOK_CONFIG=", 14) != 0 && std::strncmp(*e, "VARTOK_MACHINE_CONFIG=", 22) != 0)
+      env.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -9,8 +9,10 @@ namespace vt::bench {
 
 class HostPipe {
  public:
-  // Starts `program` with VARTOK_CONFIG=`config`; running() says whether it did.
-  HostPipe(const std::string& program, const std::string& config);
+  // Starts `program` with VARTOK_CONFIG=`config` (the key types) and
+  // VARTOK_MACHINE_CONFIG=`machineConfig` (the policy, a file as the
+  // machine's must be); running() says whether it did.
+  HostPipe(const std::string& program, const std::string& config, const std::string& machineConfig);
   ~HostPipe();  // closes its input (the host ends) and waits for it
   HostPipe(const HostPipe&) = delete;
   HostPipe& operator=(const HostPipe&) = delete;

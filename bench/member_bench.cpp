@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -204,9 +205,11 @@ int runMemory(const std::string& name, long calls) {
 namespace vt::bench {
 namespace {
 
-// The host's configuration: key type 00 with the bench module, and a policy
-// that allows the origin the requests carry.
-bool writeHostConfig(const std::string& path) {
+// The host's configuration: key type 00 with the bench module in `path`, and
+// in `machinePath` a policy that allows the origin the requests carry (the
+// host takes a policy only from a file held as the machine's: 0644, in a
+// folder only its owner may change).
+bool writeHostConfig(const std::string& path, const std::string& machinePath) {
   std::string module;
   for (char16_t c : benchModulePath()) {
     if (c == u'\\' || c == u'"') module += '\\';
@@ -218,7 +221,16 @@ bool writeHostConfig(const std::string& path) {
       << "\"TEVHardCtrlPath\"=\"" << module << "\"\r\n"
       << "\"TEVSoftCtrlPath\"=\"" << module << "\"\r\n"
       << "\"TEVCtrlEdition\"=\"1.0\"\r\n"
-      << "\"TEVMID\"=dword:00000034\r\n\r\n"
+      << "\"TEVMID\"=dword:00000034\r\n";
+  if (!reg) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(machinePath).parent_path();
+  fs::create_directories(folder, ec);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ec);
+  std::ofstream machine(machinePath, std::ios::binary);
+  machine << "Windows Registry Editor Version 5.00\r\n\r\n"
       << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\r\n"
       // "https://bench.example", then the list's end.
       << "\"AllowedOrigins\"=hex(7):";
@@ -226,20 +238,24 @@ bool writeHostConfig(const std::string& path) {
   for (char c : origin) {
     char b[16];
     std::snprintf(b, sizeof b, "%02x,00,", static_cast<unsigned char>(c));
-    reg << b;
+    machine << b;
   }
-  reg << "00,00,00,00\r\n";
-  return static_cast<bool>(reg);
+  machine << "00,00,00,00\r\n";
+  machine.close();
+  fs::permissions(machinePath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read, ec);
+  return static_cast<bool>(machine) && !ec;
 }
 
 int runHost(const std::string& program, const std::string& folder) {
   std::signal(SIGPIPE, SIG_IGN);  // a host that dies ends its round trip with an error
   const std::string config = folder + "/bench-host.reg";
-  if (!writeHostConfig(config)) {
-    std::fprintf(stderr, "cannot write %s\n", config.c_str());
+  const std::string machine = folder + "/machine/vartok.reg";
+  if (!writeHostConfig(config, machine)) {
+    std::fprintf(stderr, "cannot write %s or %s\n", config.c_str(), machine.c_str());
     return 1;
   }
-  HostPipe host(program, config);
+  HostPipe host(program, config, machine);
   if (!host.running()) {
     std::fprintf(stderr, "cannot start %s\n", program.c_str());
     return 1;

@@ -3,12 +3,14 @@
 // must hold: an origin is http or https, lower case, at most 255 characters,
 // and parses back to itself; originOf agrees with it; a pattern matches its
 // own origin (a wildcard only the subdomains); a match of an exact pattern
-// is that very origin. The input: an address, a NUL, a policy entry.
+// is that very origin; Punycode that decodes holds only characters and
+// encodes again. The input: an address, a NUL, a policy entry.
 #include <cstdint>
 #include <string>
 
 #include "core/origin.h"
 #include "core/origin_policy.h"
+#include "core/punycode.h"
 #include "fuzz_support.h"
 
 using namespace vt;
@@ -38,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (origin) {
     originHolds(*origin);
     fuzz::check(*viaText == origin->serialized(), "originOf is the serialised origin");
+  }
+
+  if (const auto decoded = punycodeDecode(entry)) {
+    for (char32_t c : *decoded) fuzz::check(c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF), "decoded characters only");
+    fuzz::check(punycodeEncode(*decoded).has_value(), "what decodes encodes again");
   }
 
   const auto pattern = parseOriginPattern(entry);

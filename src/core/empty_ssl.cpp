@@ -21,11 +21,11 @@ bool emptySslCaches(ModuleLoader& modules, const SslCacheSystem& system) noexcep
   bool ok = true;
   if (!system.hasModules) return ok;
   try {
-    if (auto schannel = modules.load(u"schannel.dll")) {
+    if (auto schannel = modules.loadSystem(u"schannel.dll")) {
       if (auto empty = exportOf<SslEmptyCacheFn>(*schannel, "SslEmptyCacheW"))
         ok = (empty(nullptr, 0) & 1) != 0;  // a null target: every entry
     }
-    if (auto wininet = modules.load(u"WININET.DLL")) {
+    if (auto wininet = modules.loadSystem(u"WININET.DLL")) {
       uint32_t value = 0;  // read, then incremented; not used further
       if (!system.headerDataReadIsStub)
         if (auto get = exportOf<UrlCacheHeaderDataFn>(*wininet, "GetUrlCacheHeaderData"))

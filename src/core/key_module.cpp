@@ -9,7 +9,10 @@ StatusCode KeyModule::open(const Env& env, const KeyTypeRef& type, ModuleFile fi
   config_ = KeyTypeConfig{};
   if (!KeyTypeRegistry(env.registry).findType(type, config_)) return status::kTypeNotConfigured;
   const std::u16string& path = file == ModuleFile::Hard ? config_.hardCtrlPath : config_.softCtrlPath;
-  if (!path.empty()) module_ = env.modules.load(path);
+  // Only an absolute path: a bare or relative one would be looked for along
+  // the search path, where whoever can write to one of its folders decides.
+  if (!isAbsolutePath(path, env.modules.pathStyle())) return status::kModuleNotLoadable;
+  module_ = env.modules.load(path);
   return module_ ? status::kOk : status::kModuleNotLoadable;
 }
 

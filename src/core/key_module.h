@@ -16,7 +16,8 @@ enum class ModuleFile { Hard, Soft };  // hardCtrlPath, or softCtrlPath
 
 class KeyModule {
  public:
-  // Finds the key type (-10002) and loads the module it names (-10000).
+  // Finds the key type (-10002) and loads the module it names (-10000, also
+  // for a path that is not absolute).
   StatusCode open(const Env& env, const KeyTypeRef& type, ModuleFile file);
   // Looks the export up (-10001).
   template <class Fn>

@@ -76,6 +76,23 @@ void appendText(std::string& out, std::string_view text) {
     out += c;
   }
 }
+
+// The message carries what pages and modules sent (types, DNs, answers): a
+// control character of theirs is written as \xNN, so that none can end the
+// record and start one of its own. Our own formats have none.
+void appendEscaped(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+}
 }  // namespace
 
 std::string formatLogRecord(const LocalTime& t, std::string_view tag, std::string_view processName,
@@ -94,7 +111,7 @@ std::string formatLogRecord(const LocalTime& t, std::string_view tag, std::strin
   appendText(out, processName);
   appendText(out, ids);
   appendText(out, "\n\t[");
-  appendText(out, message);
+  appendEscaped(out, message);
   appendText(out, "]\n");
   return out;
 }

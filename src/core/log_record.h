@@ -27,8 +27,9 @@ std::string processNameForLog(std::u16string_view path);
 // The whole record, ready to append:
 //   [DD,hh:mm:ss.mmm] <tag>: (Process name is:<name>,Process is 0x<pid>, thread is 0x<tid>)
 //   TAB [<message>]
-// with CR LF line ends, and every LF inside the tag or message written as
-// CR LF too, as a text-mode stream writes it.
+// with CR LF line ends, every LF inside the tag written as CR LF too, as a
+// text-mode stream writes it, and every control character of the message
+// (below 0x20, and 0x7F) as \xNN: the message's other bytes stay as they are.
 std::string formatLogRecord(const LocalTime& t, std::string_view tag, std::string_view processName,
                             uint32_t processId, uint32_t threadId, std::string_view message);
 

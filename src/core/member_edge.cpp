@@ -1,29 +1,42 @@
 #include "core/member_edge.h"
 
-#include <vector>
-
-#include "core/caller.h"
+#include "core/diagnostic_log.h"
+#include "core/origin.h"
 #include "core/origin_policy.h"
-#include "codec/utf8.h"
 
 namespace vt {
 
-StatusCode admitCaller(const Env& env) {
-  if (!env.caller) return status::kOk;
-  std::vector<std::u16string> urls;
-  const Caller::Kind kind = env.caller->page(urls);
-  if (kind == Caller::Kind::Local) return status::kOk;
-  std::vector<std::string> texts;
-  if (kind == Caller::Kind::Page) {
-    for (const std::u16string& url : urls) {
-      // An address that is not text names no origin: the policy refuses it.
-      std::string utf8;
-      if (!utf16ToUtf8(url, utf8)) utf8.clear();
-      texts.push_back(std::move(utf8));
-    }
-  }
-  return checkOrigins(env, texts, MissingPolicy::AllowAll);
+namespace {
+thread_local const CallerContext* tAdmitted = nullptr;
+}  // namespace
+
+std::optional<std::string> CallerContext::pageOrigin() const {
+  if (kind != Kind::Page || !readable || addresses.empty()) return std::nullopt;
+  return originOf(addresses.front());
 }
+
+CallerContext callerOf(const Env& env) { return env.caller ? env.caller->context() : CallerContext::local(); }
+
+StatusCode admitCaller(const Env& env, const CallerContext& caller) {
+  if (caller.isLocal()) return status::kOk;
+  // A page whose addresses the host could not read cannot be checked, nor
+  // shown to anyone who would allow it: refused even without a policy.
+  if (!caller.readable || caller.addresses.empty()) {
+    env.log.write("vartok: _checkOrigin", "page not allowed: origin = (no page address)");
+    return status::kPageNotAllowed;
+  }
+  return checkOrigins(env, caller.addresses, caller.withoutPolicy);
+}
+
+const CallerContext& admittedCaller() noexcept {
+  static const CallerContext kLocal;
+  return tAdmitted ? *tAdmitted : kLocal;
+}
+
+AdmittedCallerScope::AdmittedCallerScope(const CallerContext& caller) noexcept : previous_(tAdmitted) {
+  tAdmitted = &caller;
+}
+AdmittedCallerScope::~AdmittedCallerScope() { tAdmitted = previous_; }
 
 void putBstr(Bstr* out, std::u16string_view text) {
   Bstr b = allocBstr(text);

@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
@@ -23,10 +24,31 @@ enum class Report {
   None,         // errorNo untouched; E_OUTOFMEMORY
 };
 
-// status::kOk when env's caller may use the members that reach a key or the
-// system; status::kPageNotAllowed (and a log record) for a page that the
+// The one rule of admission: status::kOk when `caller` may use the members
+// that reach a key or the system; status::kPageNotAllowed (and one log
+// record) for a page that cannot be read, or one of whose addresses the
 // machine's origin policy does not allow. Local code is always allowed.
-StatusCode admitCaller(const Env& env);
+StatusCode admitCaller(const Env& env, const CallerContext& caller);
+
+// What env's caller is now: local code when env has none.
+CallerContext callerOf(const Env& env);
+
+// The caller of the member that runs on this thread, as it was admitted at
+// the member's edge, for what the member hands on (a module is told the
+// page's origin); local code outside any member. Valid until the member ends.
+const CallerContext& admittedCaller() noexcept;
+
+// Makes `caller` the admitted caller for its lifetime (memberEdge does it).
+class AdmittedCallerScope {
+ public:
+  explicit AdmittedCallerScope(const CallerContext& caller) noexcept;
+  ~AdmittedCallerScope();
+  AdmittedCallerScope(const AdmittedCallerScope&) = delete;
+  AdmittedCallerScope& operator=(const AdmittedCallerScope&) = delete;
+
+ private:
+  const CallerContext* previous_;
+};
 
 // A failure that the edge itself reports, the way the member reports its own.
 inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
@@ -46,11 +68,13 @@ inline HResult reportAtEdge(Report report, StatusCode code) noexcept {
 template <class Body>
 HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
   try {
-    const StatusCode admitted = admitCaller(env);
+    const CallerContext caller = callerOf(env);
+    const StatusCode admitted = admitCaller(env, caller);
     if (admitted != status::kOk) {
       if (statusOut) *statusOut = admitted;
       return reportAtEdge(report, admitted);
     }
+    const AdmittedCallerScope scope(caller);
     return body();
   } catch (...) {
     return reportAtEdge(report, status::kNoMemory);

@@ -4,6 +4,8 @@
 
 #include "codec/hex.h"
 #include "codec/utf8.h"
+#include "core/idna.h"
+#include "core/public_suffix.h"
 #include "core/punycode.h"
 
 namespace vt {
@@ -183,34 +185,14 @@ std::optional<std::string> hostToAscii(std::string_view text) {
   for (char32_t& c : points)
     if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) c = '.';  // the ideographic and full-width full stops
   if (points.back() == '.') points.pop_back();
-  std::string host;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = points.find(U'.', start);
-    if (dot == std::u32string::npos) dot = points.size();
-    std::u32string label = points.substr(start, dot - start);
-    if (label.empty()) return std::nullopt;
-    bool ascii = true;
-    for (char32_t& c : label) {
-      c = lower(c);
-      if (c >= 0x80)
-        ascii = false;
-      else if (!isLabelChar(c))
-        return std::nullopt;  // '%', '*', ' ', ... : nothing a host can hold as it stands
-    }
-    std::string out;
-    if (ascii) {
-      for (char32_t c : label) out.push_back(static_cast<char>(c));
-    } else {
-      auto encoded = punycodeEncode(label);
-      if (!encoded) return std::nullopt;
-      out = "xn--" + *encoded;
-    }
-    if (out.size() > 63) return std::nullopt;
-    if (!host.empty()) host.push_back('.');
-    host += out;
-    if (dot == points.size()) break;
-    start = dot + 1;
+  // As the browsers map it (UTS-46), or not at all.
+  std::optional<std::string> mapped = domainToAscii(points);
+  if (!mapped) return std::nullopt;
+  std::string host = std::move(*mapped);
+  for (std::size_t at = 0, dot; at <= host.size(); at = dot + 1) {
+    dot = host.find('.', at);
+    if (dot == std::string::npos) dot = host.size();
+    if (dot - at > 63) return std::nullopt;
   }
   if (endsInNumber(host) && !isCanonicalIpv4(host)) return std::nullopt;
   return host;
@@ -306,7 +288,10 @@ std::optional<OriginPattern> parseOriginPattern(std::string_view text) {
   }
   auto origin = parseAuthority(std::move(scheme), rest);
   if (!origin) return std::nullopt;
-  if (pattern.anySubdomain && (isIpHost(origin->host) || origin->serialized().size() + 2 > kMaxOriginLength))
+  // A wildcard over a public suffix (*.com, *.co.uk, *.github.io) would
+  // allow every name anyone can register there.
+  if (pattern.anySubdomain && (isIpHost(origin->host) || origin->serialized().size() + 2 > kMaxOriginLength ||
+                               wildcardReachesRegistrations(origin->host)))
     return std::nullopt;
   if (origin->scheme == "http" && (pattern.anySubdomain || (origin->host != "localhost" &&
                                                             origin->host != "127.0.0.1" && origin->host != "[::1]")))

@@ -28,7 +28,8 @@ constexpr std::size_t kMaxOriginLength = 255;
 std::optional<Origin> parseOrigin(std::string_view url);
 
 // One policy entry: exactly an origin, "https://host[:port]", or
-// "https://*.host[:port]" for the subdomains of host (not host itself);
+// "https://*.host[:port]" for the subdomains of host (not host itself, and
+// never of a public suffix: "*.com", "*.co.uk" are bad entries);
 // "http://" only for localhost, 127.0.0.1 and [::1]. A path (even "/"), a
 // query, a fragment, other schemes, wildcards elsewhere: nullopt.
 struct OriginPattern {

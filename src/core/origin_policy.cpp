@@ -11,7 +11,7 @@
 namespace vt {
 
 namespace {
-constexpr std::u16string_view kPolicyKey = u"SOFTWARE\\Orvane\\VartokPolicy";
+constexpr std::u16string_view kPolicyKey = kOriginPolicyKey;
 constexpr std::u16string_view kPolicyValue = u"AllowedOrigins";
 constexpr const char* kLogTag = "vartok: _checkOrigin";
 

@@ -1,21 +1,22 @@
 // The origin policy: which web origins may use the control. An administrator
 // sets it machine-wide, HKLM\SOFTWARE\Orvane\VartokPolicy, value
 // AllowedOrigins (REG_MULTI_SZ, one pattern per string); it is read at every
-// call so that a change takes effect at once.
+// call so that a change takes effect at once. On Linux the hosts load it from
+// the machine's file only (platform/machine_policy.h).
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/caller.h"
 #include "core/env.h"
 #include "core/status.h"
 
 namespace vt {
 
-// What applies when no policy is configured: the COM control answers every
-// page (existing installations keep working); the browser host none.
-enum class MissingPolicy { AllowAll, DenyAll };
+// HKLM's key of the policy, for the hosts that load it (platform/machine_policy.h).
+inline constexpr std::u16string_view kOriginPolicyKey = u"SOFTWARE\\Orvane\\VartokPolicy";
 
 // The serialised origin of a URL or origin text, "scheme://host[:port]"
 // lower-cased, host in ASCII form, default port dropped; nullopt when it has

@@ -62,4 +62,48 @@ std::optional<std::string> punycodeEncode(std::u32string_view label) {
   return out;
 }
 
+std::optional<std::u32string> punycodeDecode(std::string_view text) {
+  constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
+  std::u32string out;
+  const std::size_t last = text.rfind('-');
+  std::size_t at = 0;
+  if (last != std::string_view::npos) {
+    for (std::size_t i = 0; i < last; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) return std::nullopt;
+      out.push_back(c);
+    }
+    at = last + 1;
+  }
+  uint32_t n = kInitialN, i = 0, bias = kInitialBias;
+  while (at < text.size()) {
+    const uint32_t oldI = i;
+    uint32_t w = 1;
+    for (uint32_t k = kBase;; k += kBase) {
+      if (at >= text.size()) return std::nullopt;
+      const char c = text[at++];
+      uint32_t d;
+      if (c >= 'a' && c <= 'z') d = static_cast<uint32_t>(c - 'a');
+      else if (c >= 'A' && c <= 'Z') d = static_cast<uint32_t>(c - 'A');
+      else if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0') + 26;
+      else return std::nullopt;
+      if (d > (kMax - i) / w) return std::nullopt;
+      i += d * w;
+      const uint32_t t = k <= bias ? kTMin : k >= bias + kTMax ? kTMax : k - bias;
+      if (d < t) break;
+      if (w > kMax / (kBase - t)) return std::nullopt;
+      w *= kBase - t;
+    }
+    const uint32_t points = static_cast<uint32_t>(out.size()) + 1;
+    bias = adapt(i - oldI, points, oldI == 0);
+    if (i / points > kMax - n) return std::nullopt;
+    n += i / points;
+    i %= points;
+    if (n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) return std::nullopt;
+    out.insert(out.begin() + i, static_cast<char32_t>(n));
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace vt

@@ -2,7 +2,7 @@
 
 namespace vt {
 
-CryptStringDecoder::CryptStringDecoder(ModuleLoader& loader) : module_(loader.load(u"Crypt32.dll")) {
+CryptStringDecoder::CryptStringDecoder(ModuleLoader& loader) : module_(loader.loadSystem(u"Crypt32.dll")) {
   if (module_) fn_ = reinterpret_cast<Fn>(module_->symbol("CryptStringToBinaryW"));
 }
 

@@ -18,21 +18,30 @@ class SystemModule : public LoadedModule {
   moduleos::Handle h_;
 };
 
+std::unique_ptr<LoadedModule> own(moduleos::Handle h) {
+  if (!h) return nullptr;
+  try {
+    return std::make_unique<SystemModule>(h);
+  } catch (...) {
+    moduleos::close(h);  // no owner yet: the module must not stay loaded
+    throw;
+  }
+}
+
 class SystemLoader : public ModuleLoader {
  public:
   std::unique_ptr<LoadedModule> load(std::u16string_view path) override {
     if (path.empty()) return nullptr;  // no path is no module, not the program itself
-    moduleos::Handle h = moduleos::open(path);
-    if (!h) return nullptr;
-    try {
-      return std::make_unique<SystemModule>(h);
-    } catch (...) {
-      moduleos::close(h);  // no owner yet: the module must not stay loaded
-      throw;
-    }
+    return own(moduleos::open(path));
+  }
+  std::unique_ptr<LoadedModule> loadSystem(std::u16string_view name) override {
+    if (name.empty()) return nullptr;
+    return own(moduleos::openSystem(name));
   }
 };
 }  // namespace
+
+PathStyle ModuleLoader::pathStyle() const { return moduleos::pathStyle(); }
 
 ModuleLoader& systemModuleLoader() {
   static SystemLoader loader;

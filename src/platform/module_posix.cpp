@@ -17,6 +17,12 @@ Handle open(std::u16string_view path) {
   return dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+// Linux has no system folder apart from the loader's own default paths,
+// which a bare name already keeps to when LD_LIBRARY_PATH is not set.
+Handle openSystem(std::u16string_view name) { return open(name); }
+
+PathStyle pathStyle() { return PathStyle::Posix; }
+
 void* symbol(Handle module, const char* name) { return dlsym(module, name); }
 
 void close(Handle module) { dlclose(module); }

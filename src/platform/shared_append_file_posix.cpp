@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,9 +8,24 @@
 
 namespace vt {
 
+namespace {
 // O_APPEND: every write goes to the file's end, also between processes.
-SharedAppendFile::SharedAppendFile(const std::string& path) noexcept
-    : handle_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {}
+// Never through a link, nor into anything but a plain file (O_NONBLOCK:
+// a FIFO put there must not hang the call): whoever can write to the log's
+// folder must not make the control append to a file of their choosing.
+intptr_t openPlainFile(const std::string& path) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+SharedAppendFile::SharedAppendFile(const std::string& path) noexcept : handle_(openPlainFile(path)) {}
 
 SharedAppendFile::~SharedAppendFile() {
   if (isOpen()) ::close(static_cast<int>(handle_));

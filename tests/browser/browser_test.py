@@ -118,6 +118,9 @@ class Fixture:
                         XDG_CACHE_HOME=self.path("home/.cache"), XDG_DATA_HOME=self.path("home/.local/share"),
                         VARTOK_SOFTKEY_STORE=self.win_path(self.store) if self.wine else self.store,
                         VARTOK_CONFIG=self.path("vartok.reg"),
+                        # The policy only from a file held as the machine's
+                        # (root's, 0644, in this run's own folder).
+                        VARTOK_MACHINE_CONFIG=self.path("vartok.reg"),
                         VT_HOST_PIDS=self.pid_dir, VT_HOST_LOG=self.host_log)
         # Wine takes its code page from the locale: the one the project's Wine runs use.
         self.env["LANG"] = "en_US.UTF-8" if self.wine else "C.UTF-8"
@@ -136,6 +139,7 @@ class Fixture:
         self.config_before = None
         if self.installed:
             del self.env["VARTOK_CONFIG"]
+            del self.env["VARTOK_MACHINE_CONFIG"]
             if os.path.exists(self.config):
                 with open(self.config, "rb") as f:
                     self.config_before = f.read()
@@ -170,6 +174,7 @@ class Fixture:
         os.makedirs(os.path.dirname(self.config), exist_ok=True)
         with open(self.config, "w", newline="") as f:
             f.write(text)
+        os.chmod(self.config, 0o644)
         if self.wine:
             # Wine's reg.exe reads hex(7) data of an 8-bit .reg file as 8-bit
             # text; a UTF-16 file, as regedit writes them, is read right.

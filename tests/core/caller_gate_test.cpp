@@ -4,6 +4,7 @@
 
 #include "core/error_no.h"
 #include "core/member_edge.h"
+#include "codec/utf8.h"
 #include "vartok/key_module.h"
 #include "support/log_record_text.h"
 #include "platform/error_info.h"
@@ -12,15 +13,26 @@
 namespace vt::test {
 namespace {
 
+// A host's view of its caller, as the COM shell gives it: a page with its
+// addresses (UTF-16, as a browser tells them), or one it cannot read.
+enum class Seen { Local, Page, Unreadable };
 class FakeCaller : public Caller {
  public:
-  Kind kind = Kind::Page;
+  Seen kind = Seen::Page;
   std::vector<std::u16string> urls{u"https://evil.example/enrol.html?session=1"};
+  MissingPolicy withoutPolicy = MissingPolicy::AllowAll;
   int asked = 0;
-  Kind page(std::vector<std::u16string>& out) override {
+  CallerContext context() override {
     ++asked;
-    out = urls;
-    return kind;
+    if (kind == Seen::Local) return CallerContext::local();
+    if (kind == Seen::Unreadable) return CallerContext::unreadablePage(withoutPolicy);
+    CallerContext c = CallerContext::page({}, withoutPolicy);
+    for (const std::u16string& url : urls) {
+      std::string text;
+      if (!utf16ToUtf8(url, text)) c.readable = false;
+      c.addresses.push_back(text);
+    }
+    return c;
   }
 };
 
@@ -142,17 +154,16 @@ TEST_F(CallerGate, VersionErrorNoAndGetDevicePidStayOpen) {
 TEST_F(CallerGate, AllowedCallersGoThrough) {
   struct Case {
     const char* name;
-    Caller::Kind kind;
+    Seen kind;
     const char16_t* url;
     bool policy;
     bool sitedControl;
   };
   const Case cases[] = {
-      {"allowed page", Caller::Kind::Page, u"https://BANK.example:443/enrol", true, true},
-      {"object without a site", Caller::Kind::Local, u"", true, true},
-      {"no caller at all (CLI)", Caller::Kind::Page, u"", true, false},
-      {"no policy: any page", Caller::Kind::Page, u"https://evil.example/", false, true},
-      {"no policy: unreadable address", Caller::Kind::PageUnknown, u"", false, true},
+      {"allowed page", Seen::Page, u"https://BANK.example:443/enrol", true, true},
+      {"object without a site", Seen::Local, u"", true, true},
+      {"no caller at all (CLI)", Seen::Page, u"", true, false},
+      {"no policy: any page", Seen::Page, u"https://evil.example/", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,16 +216,50 @@ TEST_F(CallerGate, EveryAddressOfThePageMustBeAllowed) {
 
 TEST_F(CallerGate, AnUnreadableAddressIsRefusedUnderAPolicy) {
   setOriginPolicy({u"https://bank.example"});
-  caller.kind = Caller::Kind::PageUnknown;
+  caller.kind = Seen::Unreadable;
   Bstr b = nullptr;
   EXPECT_EQ(sited.GetIDValue(In(u"01"), In(u"SN"), &b), status::kPageNotAllowed);
   EXPECT_EQ(modules.loads(), 0);
   EXPECT_EQ(logText(), logRecord("vartok: _checkOrigin", "page not allowed: origin = (no page address)"));
   clearLog();
-  caller.kind = Caller::Kind::Page;
+  caller.kind = Seen::Page;
   caller.urls = {std::u16string(u"https://bank.example") + char16_t(0xDC00) + u"/"};
   EXPECT_EQ(sited.GetIDValue(In(u"01"), In(u"SN"), &b), status::kPageNotAllowed) << "a lone surrogate";
   EXPECT_EQ(modules.loads(), 0);
+}
+
+// A page that cannot be read cannot be checked, nor shown to whoever would
+// allow it: refused even where no policy serves every page, in every host.
+TEST_F(CallerGate, AnUnreadablePageIsRefusedWithoutAPolicyToo) {
+  for (MissingPolicy without : {MissingPolicy::AllowAll, MissingPolicy::DenyAll}) {
+    SCOPED_TRACE(without == MissingPolicy::AllowAll ? "AllowAll" : "DenyAll");
+    clearLog();
+    caller.kind = Seen::Unreadable;
+    caller.withoutPolicy = without;
+    int32_t v = 0;
+    EXPECT_EQ(sited.checkDriver(In(u"01"), &v), kSOk);
+    EXPECT_EQ(errorNo(), status::kPageNotAllowed);
+    EXPECT_EQ(modules.loads(), 0);
+    EXPECT_EQ(logText(), logRecord("vartok: _checkOrigin", "page not allowed: origin = (no page address)"));
+  }
+}
+
+// The host decides what a missing policy means; the page's addresses are
+// what the member's module calls are told.
+TEST_F(CallerGate, WithoutAPolicyTheHostDecidesAndTheMemberSeesTheAdmittedPage) {
+  caller.urls = {u"https://bank.example/frame", u"https://top.example/"};
+  caller.withoutPolicy = MissingPolicy::DenyAll;
+  int32_t v = 0;
+  EXPECT_EQ(sited.checkDriver(In(u"01"), &v), kSOk);
+  EXPECT_EQ(errorNo(), status::kPageNotAllowed);
+  EXPECT_EQ(modules.loads(), 0);
+  caller.withoutPolicy = MissingPolicy::AllowAll;
+  std::optional<std::string> seen;
+  modules.onLoad = [&] { seen = admittedCaller().pageOrigin(); };
+  EXPECT_EQ(sited.checkDriver(In(u"01"), &v), kSOk);
+  EXPECT_EQ(modules.loads(), 1);
+  EXPECT_EQ(seen, std::optional<std::string>("https://bank.example")) << "the calling frame's own origin";
+  EXPECT_TRUE(admittedCaller().isLocal()) << "outside a member";
 }
 
 TEST_F(CallerGate, FollowsThePolicyAsItChangesAndIgnoresItsBadEntries) {

@@ -45,9 +45,22 @@ const RecordCase kRecords[] = {
     {"begin with no arguments", [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "begin"); },
      "\t[begin]\r\n"},
     {"an empty message", [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "%s", ""); }, "\t[]\r\n"},
-    {"a LF inside a value becomes CR LF",
+    {"a LF inside a value is written as \\x0A, so it starts no line",
      [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "end psMediaID =%s", "A\nB\n"); },
-     "\t[end psMediaID =A\r\nB\r\n]\r\n"},
+     "\t[end psMediaID =A\\x0AB\\x0A]\r\n"},
+    {"CR LF and a whole forged record stay inside the one record",
+     [](DiagnosticLog& l) {
+       l.write("vartok: getMediaID enter", "begin strType =%s",
+               "01]\r\n[05,14:03:09.043] vartok: _checkOrigin: (x)\r\n\t[page not allowed: origin = https://a");
+     },
+     "\t[begin strType =01]\\x0D\\x0A[05,14:03:09.043] vartok: _checkOrigin: (x)\\x0D\\x0A\\x09[page not allowed: "
+     "origin = https://a]\r\n"},
+    {"tab, other controls, ESC and DEL",
+     [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "%s", "a\tb\x01" "c\x1f\x1b[2Jd\x7f"); },
+     "\t[a\\x09b\\x01c\\x1F\\x1B[2Jd\\x7F]\r\n"},
+    {"no control characters: every byte as it is, backslashes and 8-bit text too",
+     [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "%s", "CN=a\\x0A, O=\xc4\xe4 ~ \x80\xff"); },
+     "\t[CN=a\\x0A, O=\xc4\xe4 ~ \x80\xff]\r\n"},
     {"a count in lower-case hex", [](DiagnosticLog& l) { l.write("vartok: getMediaID enter", "end nCount =%x", 12); },
      "\t[end nCount =c]\r\n"},
     {"a negative code in decimal",
@@ -130,6 +143,28 @@ TEST_F(DiagnosticLogTest, AMissingFolderIsNeverCreated) {
   elsewhere.write("vartok: getMediaID enter", "begin strType = %s", "03");
   EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Whoever can write to the log's folder could put a link there under the
+// day's name; the record never goes through it.
+TEST_F(DiagnosticLogTest, TheDaysFileIsNeverOpenedThroughALink) {
+  const TempDir elsewhere;
+  const auto target = elsewhere.path() / "victim.txt";
+  std::ofstream(target, std::ios::binary) << "precious\n";
+  std::error_code made;
+  std::filesystem::create_symlink(target, file("20250105"), made);
+  if (made) GTEST_SKIP() << "this system makes no symbolic links here: " << made.message();
+  log.write("vartok: getMediaID enter", "begin strType = %s", "03");
+  EXPECT_EQ(readFile(target), "precious\n") << "the link's target is untouched";
+  EXPECT_TRUE(std::filesystem::is_symlink(file("20250105"))) << "the link stays a link";
+
+  std::filesystem::remove(file("20250105"));
+  std::filesystem::create_directory(file("20250105"));
+  log.write("vartok: getMediaID enter", "begin strType = %s", "03");
+  EXPECT_TRUE(std::filesystem::is_empty(file("20250105"))) << "nor into a folder of that name";
+  std::filesystem::remove(file("20250105"));
+  log.write("vartok: getMediaID enter", "begin strType = %s", "03");
+  EXPECT_NE(readFile(file("20250105")).find("begin strType = 03"), std::string::npos) << "a plain file is written";
 }
 
 TEST_F(DiagnosticLogTest, AnEmptyHostPathGivesAnEmptyName) {

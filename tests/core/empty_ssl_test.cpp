@@ -103,6 +103,7 @@ TEST_F(EmptySslTest, EveryCallMadeMustSucceed) {
     EXPECT_EQ(emptySslCaches(loader, system), c.ok);
     EXPECT_EQ(Fakes::calls, c.calls);
     EXPECT_EQ(loader.live(), 0) << "both modules are freed";
+    EXPECT_EQ(loader.systemNames(), loader.attemptedPaths()) << "system DLLs come from the system folder only";
   }
 }
 

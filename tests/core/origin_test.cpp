@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/origin.h"
+#include "core/public_suffix.h"
 #include "core/origin_policy.h"
 #include "core/punycode.h"
 
@@ -250,4 +251,50 @@ TEST(Punycode, EncodesTheRfcSamples) {
 }
 
 }  // namespace
+// A wildcard over a name under which anyone may register (the Public Suffix
+// List's rules, private ones too) would allow every such registration.
+TEST(OriginPattern, AWildcardOverAPublicSuffixIsABadEntry) {
+  struct Case {
+    const char* entry;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"https://*.com", false},
+      {"https://*.COM.", false},
+      {"https://*.co.uk", false},
+      {"https://*.github.io", false},  // a private rule
+      {"https://*.xn--p1ai", false},   // .рф
+      {"https://*.\xd1\x80\xd1\x84", false},
+      {"https://*.foo.ck", false},      // under the wildcard rule *.ck
+      {"https://*.www.ck", true},       // its exception
+      {"https://*.kawasaki.jp", false}, // registrable itself, but *.kawasaki.jp is a rule
+      {"https://*.city.kawasaki.jp", true},
+      {"https://*.example", false},     // a name the list does not know is one too
+      {"https://*.localhost", false},
+      {"https://*.bank.example", true},
+      {"https://*.bank.com", true},
+      {"https://*.bank.co.uk", true},
+      {"https://*.me.github.io", true},
+      {"https://*.xn--80aswg.xn--p1ai", true},
+      {"https://com", true},  // exactly one origin, no wildcard
+      {"https://co.uk:8443", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(parseOriginPattern(c.entry).has_value(), c.valid) << "entry: \"" << c.entry << "\"";
+}
+
+TEST(PublicSuffix, FollowsTheListsRules) {
+  struct Case {
+    const char* host;
+    bool suffix;
+  };
+  const Case cases[] = {
+      {"com", true},        {"uk", true},         {"co.uk", true},      {"bank.co.uk", false},
+      {"ck", true},         {"foo.ck", true},     {"www.ck", false},    {"a.foo.ck", false},
+      {"github.io", true},  {"me.github.io", false}, {"example", true}, {"bank.example", false},
+      {"xn--p1ai", true},   {"kawasaki.jp", false}, {"city.kawasaki.jp", false}, {"a.kawasaki.jp", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPublicSuffix(c.host), c.suffix) << c.host;
+}
+
 }  // namespace vt

@@ -41,13 +41,15 @@ TEST_F(MediaIdTest, GetMediaIdReturnsTheModulesTextAndLogsIt) {
                            logRecord("vartok: getMediaID leave", "end strShellNum = B|C "));
 }
 
-TEST_F(MediaIdTest, ALineFeedInTheModulesAnswerIsLoggedAsCrLf) {
+// A module's answer can carry what a page put there (a certificate's DN):
+// its line feed must not start a record of its own.
+TEST_F(MediaIdTest, ALineFeedInTheModulesAnswerIsLoggedEscaped) {
   addKey(u"KeyC_03", 0);
   key(0).on<fake::GetMediaID>(answerText("A\nB"));
   std::u16string ids;
   getMediaID(u"03", ids);
   EXPECT_EQ(ids, u"A\nB") << "the value itself is not changed";
-  EXPECT_NE(logText().find("\t[end psMediaID =A\r\nB]\r\n"), std::string::npos) << logText();
+  EXPECT_NE(logText().find("\t[end psMediaID =A\\x0AB]\r\n"), std::string::npos) << logText();
 }
 
 struct MediaIdFailure {

@@ -49,12 +49,12 @@ std::u16string digits(int v, int width) {
 class TypeWalkTest : public ControlTest {
  protected:
   TypeWalkTest() : counting(registry), countedEnv{counting, modules, log}, counted(countedEnv) {}
-  // Subkey i: "W" + four digits of i + code; module "m<i>" answering clearAllPinCache.
+  // Subkey i: "W" + four digits of i + code; module "c:\\m<i>" answering clearAllPinCache.
   void addTypes(int n, int codes) {
     for (int i = 0; i < n; ++i) {
       const std::u16string name = u"W" + digits(i, 4) + digits(codeOf(i, codes), 2);
       names.push_back(name);
-      const std::u16string module = u"m" + digits(i, 4);
+      const std::u16string module = u"c:\\m" + digits(i, 4);
       addKeyType(name, {module, module, u"", std::nullopt});
       modules.add(module).set("clearAllPinCache", +[]() { return 0; });
     }
@@ -66,7 +66,7 @@ class TypeWalkTest : public ControlTest {
     for (std::size_t i = names.size(); i-- > 0;) {
       for (std::size_t j = 0; j < names.size(); ++j)
         if (names[j].substr(5) == names[i].substr(5)) {
-          want.push_back(u"m" + names[j].substr(1, 4));
+          want.push_back(u"c:\\m" + names[j].substr(1, 4));
           break;
         }
     }
@@ -111,7 +111,7 @@ TEST_F(TypeWalkTest, ATypeRemovedDuringTheWalkIsLookedUpAgainByCode) {
   // W000101, the first subkey of code 01: both visits of code 01 then find
   // W000301 by code, as a lookup at that moment does.
   for (const char16_t* name : {u"W000000", u"W000101", u"W000200", u"W000301", u"W000402"}) {
-    const std::u16string module = std::u16string(u"m") + (name + 1);
+    const std::u16string module = std::u16string(u"c:\\m") + (name + 1);
     addKeyType(name, {module, module, u"", std::nullopt});
     modules.add(module).set("clearAllPinCache", +[]() {
       if (!gRemove.empty()) gRegistry->deleteTree(Hive::LocalMachine, std::u16string(kConfigKeyPath) + u"\\" + gRemove);
@@ -124,7 +124,7 @@ TEST_F(TypeWalkTest, ATypeRemovedDuringTheWalkIsLookedUpAgainByCode) {
   int32_t result = -1;
   ASSERT_EQ(control.clearAllPinCache(&result), kSOk);
   EXPECT_EQ(modules.loadedPaths(),
-            (std::vector<std::u16string>{u"m000402", u"m000301", u"m000000", u"m000301", u"m000000"}));
+            (std::vector<std::u16string>{u"c:\\m000402", u"c:\\m000301", u"c:\\m000000", u"c:\\m000301", u"c:\\m000000"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Group Policy templates write exactly what the control and the package
 read: every registry key and value of installer/windows/policy/vartok.admx
-is the policy key the control reads (src/core/origin_policy.cpp), in one of
+is the policy key the control reads (src/core/origin_policy.h), in one of
 the two registry views, with a value name the code reads or writes
 (AllowedOrigins there, ConsentMode in the package's custom action,
 installer/windows/config_values.h); each is set for both views; ConsentMode
@@ -36,7 +36,7 @@ def main(source):
 
     core = os.path.join(source, "src/core/origin_policy.cpp")
     values = os.path.join(source, "installer/windows/config_values.h")
-    key = code_string(core, "kPolicyKey")
+    key = code_string(os.path.join(source, "src/core/origin_policy.h"), "kOriginPolicyKey")
     check("the package writes the key the control reads", code_string(values, "kPolicyKey") == key,
           "%s, %s" % (code_string(values, "kPolicyKey"), key))
     origins = code_string(core, "kPolicyValue")

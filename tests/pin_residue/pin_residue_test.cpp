@@ -77,7 +77,7 @@ class ControlPinTest : public ControlTest {
   void SetUp() override {
     ControlTest::SetUp();
     g_pinsSeen = 0;
-    addFakeType(u"SoftK07", u"fake.dll")
+    addFakeType(u"SoftK07", u"c:\\keys\\fake.dll")
         .set("GetMediaID", +[](char* out, int* size) -> int {
           static const char ids[] = "SK1|SK2";
           if (out) std::memcpy(out, ids, sizeof ids);

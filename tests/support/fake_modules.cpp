@@ -170,7 +170,13 @@ std::unique_ptr<LoadedModule> FakeModuleLoader::load(std::u16string_view path) {
   if (it == modules_.end()) return nullptr;
   ++loads_;
   loaded_.emplace_back(path);
+  if (onLoad) onLoad();
   return std::make_unique<FakeLoaded>(*this, *it->second);
+}
+
+std::unique_ptr<LoadedModule> FakeModuleLoader::loadSystem(std::u16string_view name) {
+  systemNames_.emplace_back(name);
+  return load(name);
 }
 
 void FakeModuleLoader::resetKeyModules() {

@@ -129,8 +129,16 @@ class FakeModuleLoader : public ModuleLoader {
   // The same with every key-type export answering its default.
   FakeModule& addKey(const std::u16string& path, const std::string& label = "");
   std::unique_ptr<LoadedModule> load(std::u16string_view path) override;
+  // The fakes' paths are the Windows control's ("c:\\keys\\a.dll") on
+  // every system.
+  PathStyle pathStyle() const override { return PathStyle::Windows; }
+  // Served as load() is; the names asked for are kept apart.
+  std::unique_ptr<LoadedModule> loadSystem(std::u16string_view name) override;
+  const std::vector<std::u16string>& systemNames() const { return systemNames_; }
 
   int loads() const { return loads_; }
+  // Run at every load that finds its module, inside the caller's call.
+  std::function<void()> onLoad;
   int frees() const { return frees_; }
   int live() const { return loads_ - frees_; }
   const std::vector<std::u16string>& loadedPaths() const { return loaded_; }
@@ -158,6 +166,7 @@ class FakeModuleLoader : public ModuleLoader {
   int frees_ = 0;
   std::vector<std::u16string> loaded_;
   std::vector<std::u16string> attempted_;
+  std::vector<std::u16string> systemNames_;
   std::vector<std::string> lookups_;
   std::vector<std::string> journal_;
 };

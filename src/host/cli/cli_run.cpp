@@ -6,6 +6,9 @@
 //   vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...
 //   vartok-cli [--reg FILE]... --policy
 //
+// The --reg files give key types; the origin policy is the machine's only
+// (platform/machine_policy.h), whatever they say.
+//
 // --origin makes the call as a page at URL would (a sited control), so that
 // the origin policy applies; without it the call is local code, as a script
 // run by cscript is. --policy shows the origin policy and which entries are
@@ -35,8 +38,10 @@
 #include "core/error_no.h"
 #include "core/diagnostic_log.h"
 #include "core/origin_policy.h"
+#include "codec/utf8.h"
 #include "platform/codepage.h"
 #include "platform/error_info.h"
+#include "platform/machine_policy.h"
 #include "platform/memory_registry.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
@@ -48,8 +53,8 @@ namespace {
 void usage(std::ostream& out) {
   out << "usage: vartok-cli [--reg FILE]... [--log DIR] [--origin URL] MEMBER [ARG]...\n"
          "       vartok-cli [--reg FILE]... --policy\n"
-         "  --reg FILE   load a .reg file (key types under HKLM\\SOFTWARE\\Orvane\\CertDllConfig,\n"
-         "               the origin policy under HKLM\\SOFTWARE\\Orvane\\VartokPolicy)\n"
+         "  --reg FILE   load a .reg file of key types (HKLM\\SOFTWARE\\Orvane\\CertDllConfig); the origin\n"
+         "               policy is the machine's only (/etc/vartok/vartok.reg)\n"
          "  --log DIR    write the diagnostic log under DIR instead of the system's place\n"
          "  --origin URL call as a page at URL does, under the origin policy\n"
          "  --policy     show the origin policy and exit\n"
@@ -64,19 +69,6 @@ void usage(std::ostream& out) {
     out << "-> " << resultText(m) << "\n";
   }
 }
-
-// A page at one address, as a sited control sees it.
-class PageCaller : public Caller {
- public:
-  explicit PageCaller(std::u16string url) : url_(std::move(url)) {}
-  Kind page(std::vector<std::u16string>& urls) override {
-    urls = {url_};
-    return Kind::Page;
-  }
-
- private:
-  std::u16string url_;
-};
 
 int showPolicy(const Env& env, std::ostream& out) {
   const OriginPolicyView view = describeOriginPolicy(env);
@@ -147,6 +139,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       break;
     }
   }
+  // The policy is the machine's, never one of the --reg files'.
+  const MachinePolicyStatus machine = loadMachinePolicy(systemRegistry(), kOriginPolicyKey);
+  if (machine.bad && (origin || policy)) {
+    err << "vartok-cli: the machine's origin policy cannot be used: " << machine.detail << "\n";
+    return 2;
+  }
   if (policy && i == args.size()) {
     Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system()};
     return showPolicy(env, out);
@@ -182,8 +180,15 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   std::unique_ptr<DiagnosticLog> ownLog;
   if (!logDir.empty()) ownLog = std::make_unique<DiagnosticLog>(logDir + "/Ardel_TEV.log", systemLogClock());
   Env env{systemRegistry(), systemModuleLoader(), ownLog ? *ownLog : DiagnosticLog::system()};
-  std::unique_ptr<PageCaller> page;
-  if (origin) page = std::make_unique<PageCaller>(fromThreadAnsi(*origin));
+  // --origin plays a page at that one address, as a sited COM control
+  // sees it: no policy serves it, a policy judges it.
+  std::unique_ptr<FixedCaller> page;
+  if (origin) {
+    std::string address;
+    const bool text = utf16ToUtf8(fromThreadAnsi(*origin), address);
+    page = std::make_unique<FixedCaller>(text ? CallerContext::page({address}, MissingPolicy::AllowAll)
+                                              : CallerContext::unreadablePage(MissingPolicy::AllowAll));
+  }
   Control control(env, page.get());
   const Outcome result = callMember(*member, control, values);
 

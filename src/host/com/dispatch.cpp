@@ -67,6 +67,9 @@ STDMETHODIMP CVartok::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAM
   if (FAILED(hr)) return hr;
   hr = info->Invoke(static_cast<IVartok*>(this), id, flags, params, result, excepInfo, argErr);
   info->Release();
+  // A failed call has no result. Wine's type library leaves an empty BSTR
+  // there on every failure, which a script would take for an answer.
+  if (FAILED(hr) && result) VariantClear(result);
   return hr;
 }
 

@@ -86,7 +86,7 @@ class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSa
   class SiteCaller final : public Caller {
    public:
     explicit SiteCaller(CVartok& self) : self_(self) {}
-    Kind page(std::vector<std::u16string>& urls) override;
+    CallerContext context() override;
 
    private:
     CVartok& self_;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "child_checks.h"
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
     else return usage();
   }
   if (module.empty()) return usage();
+  // The control loads a module by its absolute path only: so does the check.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(module, error);
+  if (!error) module = absolute.string();
   if (isChild) {
     child.threads = run.threads;
     child.loads = run.loads;

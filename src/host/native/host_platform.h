@@ -23,9 +23,11 @@ struct ConfigStatus {
   std::string detail;  // for the host's standard error (the browser's log)
 };
 
-// Windows: the real registry, nothing to load. Linux: the .reg file named by
-// VARTOK_CONFIG, or /etc/vartok/vartok.reg, into the process's registry; a
-// missing file is an empty configuration.
+// Windows: the real registry, nothing to load. Linux: the key types of the
+// .reg file named by VARTOK_CONFIG, or /etc/vartok/vartok.reg, into the
+// process's registry (a missing file is an empty configuration); the origin
+// policy from the machine's file only (platform/machine_policy.h): a policy
+// in VARTOK_CONFIG's file is no policy.
 ConfigStatus loadConfiguration(Registry& registry);
 
 }  // namespace vt::native

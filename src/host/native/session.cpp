@@ -6,6 +6,7 @@
 
 #include "core/error_no.h"
 #include "core/messages.h"
+#include "core/member_edge.h"
 #include "core/origin_policy.h"
 #include "host/native/host_errors.h"
 #include "host/native/members.h"
@@ -92,7 +93,10 @@ std::optional<std::string> Session::answerRequest(std::string_view body) {
   // The origin comes first: a page that may not use the control learns
   // nothing else, not even errorNo or Version. errorNo takes the refusal, as
   // the COM control's members do, so no earlier status shows through.
-  if (!r.origin || checkOrigin(env_, *r.origin, MissingPolicy::DenyAll) != status::kOk) {
+  // The extension names the page; without a policy the host serves none.
+  caller_.set(r.origin ? CallerContext::page({*r.origin}, MissingPolicy::DenyAll)
+                       : CallerContext::unreadablePage(MissingPolicy::DenyAll));
+  if (admitCaller(env_, caller_.context()) != status::kOk) {
     setErrorNo(status::kPageNotAllowed);
     std::string msg = kNotAllowed;
     if (!originPolicyConfigured(env_)) msg += kHowToAllow;

@@ -29,7 +29,8 @@ class Session {
  public:
   // configUnreadable: the configuration file is malformed, so neither the
   // key types nor the policy can be known; every request is refused.
-  Session(const Env& env, bool configUnreadable) : env_(env), control_(env), configUnreadable_(configUnreadable) {}
+  Session(const Env& env, bool configUnreadable)
+      : env_(env), control_(env, &caller_), configUnreadable_(configUnreadable) {}
 
   // The answer to one frame (JSON text, at most kMaxMessageBytes), or
   // nullopt when it had no usable id: the host cannot answer and ends.
@@ -39,6 +40,7 @@ class Session {
   std::optional<std::string> answerRequest(std::string_view body);
 
   const Env& env_;
+  FixedCaller caller_;  // the page of the request being answered
   Control control_;
   bool configUnreadable_;
 };

@@ -8,6 +8,8 @@
 #include <oleauto.h>
 #include <servprov.h>
 #include <shlguid.h>
+#include <docobj.h>
+#include <objsafe.h>
 
 #include <gtest/gtest.h>
 
@@ -105,20 +107,24 @@ class FakeContainer final : public IOleContainer {
 };
 
 // A site offering a browser (IServiceProvider), a client site with a
-// container, both, or neither.
+// container, both, or neither; or, as a script engine sites what a page's
+// script creates, services only: the browser and the frame's document as
+// SID_SContainerDispatch.
 class FakeSite final : public IServiceProvider, public IOleClientSite {
  public:
   FakeBrowser* browser = nullptr;
   FakeContainer* container = nullptr;
+  FakeDocument* scriptDocument = nullptr;  // served as SID_SContainerDispatch
+  bool clientSiteWithoutContainer = false;  // IOleClientSite whose GetContainer fails
   LONG refs = 0;
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (IsEqualIID(riid, IID_IUnknown))
       *ppv = static_cast<IServiceProvider*>(this);
-    else if (IsEqualIID(riid, IID_IServiceProvider) && browser)
+    else if (IsEqualIID(riid, IID_IServiceProvider) && (browser || scriptDocument))
       *ppv = static_cast<IServiceProvider*>(this);
-    else if (IsEqualIID(riid, IID_IOleClientSite) && container)
+    else if (IsEqualIID(riid, IID_IOleClientSite) && (container || clientSiteWithoutContainer))
       *ppv = static_cast<IOleClientSite*>(this);
     else
       return E_NOINTERFACE;
@@ -130,8 +136,10 @@ class FakeSite final : public IServiceProvider, public IOleClientSite {
   STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (!browser || !IsEqualGUID(service, SID_SWebBrowserApp)) return E_NOINTERFACE;
-    return slotQueryInterface(browser, riid, ppv);
+    if (browser && IsEqualGUID(service, SID_SWebBrowserApp)) return slotQueryInterface(browser, riid, ppv);
+    if (scriptDocument && IsEqualGUID(service, SID_SContainerDispatch))
+      return slotQueryInterface(scriptDocument, riid, ppv);
+    return E_NOINTERFACE;
   }
   STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
   STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
@@ -399,6 +407,100 @@ TEST_F(SiteLockTest, PagesThePolicyRefusesReachNoModule) {
     EXPECT_EQ(browser.refs, 0);
     EXPECT_EQ(document.refs, 0);
   }
+}
+
+// Who the object takes for its caller, by the site it was given and whether
+// its host put it in untrusted-caller mode: a frame is judged by its own
+// page and the window's, and in that mode nothing that cannot be read as a
+// page is taken for local code.
+TEST_F(SiteLockTest, FramesAndUntrustedCallersAreJudgedByEveryAddress) {
+  enum class Site { None, Script, ClientSite, ClientSiteNoContainer, NoServices };
+  struct Case {
+    const char* name;
+    Site site;
+    bool untrusted;
+    const wchar_t* top;    // the window's address; null: no browser offered, "": unreadable
+    const wchar_t* frame;  // the page's own; null: no document offered, "": unreadable
+    bool policy;
+    const char* refused;   // the address the log names; null: allowed
+  };
+  const Case cases[] = {
+      {"script-created in a foreign frame of an allowed page", Site::Script, false, L"https://bank.example/",
+       L"https://evil.example/ad.html", true, "https://evil.example"},
+      {"script-created in an allowed frame of a foreign page", Site::Script, true, L"https://evil.example/",
+       L"https://bank.example/enrol", true, "https://evil.example"},
+      {"script-created, both allowed", Site::Script, true, L"https://bank.example/", L"https://www.bank.example/f",
+       true, nullptr},
+      {"script-created, both allowed, trusted host", Site::Script, false, L"https://bank.example/",
+       L"https://bank.example/f", true, nullptr},
+      {"script-created, the frame cannot be read", Site::Script, false, L"https://bank.example/", L"", true,
+       "(no page address)"},
+      {"untrusted: a frame without a window", Site::Script, true, nullptr, L"https://bank.example/", true,
+       "(no page address)"},
+      {"untrusted: no site", Site::None, true, nullptr, nullptr, true, "(no page address)"},
+      {"untrusted: no site, no policy", Site::None, true, nullptr, nullptr, false, "(no page address)"},
+      {"untrusted: GetContainer fails", Site::ClientSiteNoContainer, true, nullptr, nullptr, true,
+       "(no page address)"},
+      {"untrusted: GetContainer fails under an allowed window", Site::ClientSiteNoContainer, true,
+       L"https://bank.example/", nullptr, true, "(no page address)"},
+      {"untrusted: a site with no services", Site::NoServices, true, nullptr, nullptr, true, "(no page address)"},
+      {"untrusted: an embedded page, both allowed", Site::ClientSite, true, L"https://bank.example/",
+       L"https://bank.example/enrol", true, nullptr},
+      {"trusted: no site is local code", Site::None, false, nullptr, nullptr, true, nullptr},
+      {"trusted: a site with no services is local code", Site::NoServices, false, nullptr, nullptr, true, nullptr},
+      {"trusted: GetContainer fails, no browser: local code", Site::ClientSiteNoContainer, false, nullptr, nullptr,
+       true, nullptr},
+  };
+  IObjectSafety* safety = nullptr;
+  ASSERT_EQ(object_->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::systemRegistry().deleteTree(vt::Hive::LocalMachine, u16(kPolicyKey));
+    if (c.policy) setPolicy({L"https://bank.example", L"https://*.bank.example"});
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                c.untrusted ? INTERFACESAFE_FOR_UNTRUSTED_CALLER : 0),
+              S_OK);
+    FakeBrowser browser(c.top ? c.top : L"");
+    FakeDocument document(c.frame ? c.frame : L"");
+    FakeContainer container(document);
+    FakeSite site;
+    if (c.top) site.browser = &browser;
+    if (c.site == Site::Script && c.frame) site.scriptDocument = &document;
+    if (c.site == Site::ClientSite) site.container = &container;
+    if (c.site == Site::ClientSiteNoContainer) site.clientSiteWithoutContainer = true;
+    if (c.site != Site::None) ASSERT_EQ(withSite_->SetSite(static_cast<IServiceProvider*>(&site)), S_OK);
+    mark();
+    const int callsBefore = moduleCalls();
+
+    VARIANT r;
+    EXCEPINFO e;
+    const HRESULT hr = invoke(L"GetIDValue", DISPATCH_METHOD, {L"58", L"SN-1"}, r, e);
+    if (c.refused) {
+      EXPECT_EQ(hr, DISP_E_EXCEPTION);
+      EXPECT_EQ(e.scode, -10006);
+      EXPECT_EQ(V_VT(&r), VT_EMPTY) << "a failed call leaves no result";
+      EXPECT_EQ(moduleCalls(), callsBefore) << "no module call";
+      EXPECT_EQ(errorNo(), -10006);
+      const std::string log = logSinceMark();
+      EXPECT_EQ(countOf(log, std::string("page not allowed: origin = ") + c.refused + "]"), 1) << log;
+    } else {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_EQ(V_VT(&r), VT_BSTR);
+      if (V_VT(&r) == VT_BSTR) EXPECT_STREQ(V_BSTR(&r), L"01AB");
+      EXPECT_EQ(moduleCalls(), callsBefore + 2) << "GetIDValue's query and call";
+      EXPECT_EQ(countOf(logSinceMark(), "_checkOrigin"), 0);
+    }
+    SysFreeString(e.bstrDescription);
+    SysFreeString(e.bstrSource);
+    SysFreeString(e.bstrHelpFile);
+    VariantClear(&r);
+
+    EXPECT_EQ(withSite_->SetSite(nullptr), S_OK);
+    EXPECT_EQ(site.refs, 0);
+    EXPECT_EQ(browser.refs, 0);
+    EXPECT_EQ(document.refs, 0);
+  }
+  safety->Release();
 }
 
 }  // namespace

@@ -5,7 +5,10 @@ connection, frames in, frames out, with the software key module configured.
     host_over_pipes.py native BUILD_DIR WORK_DIR
     host_over_pipes.py win32|win64 BUILD_DIR WORK_DIR
 
-native runs build/bin/vartok-host with a .reg file of its own (VARTOK_CONFIG);
+native runs build/bin/vartok-host with a .reg file of its own for the key
+type (VARTOK_CONFIG) and one for the policy as the machine's file
+(VARTOK_MACHINE_CONFIG: written by this test, running as root, 0644 in a
+folder of its own, as /etc/vartok/vartok.reg must be);
 win32/win64 run vartok-host.exe under Wine against the prefix's registry (the
 key type is written there and removed again). Each check prints its name;
 a failed one prints what it got. Exit 0 only when every check passed.
@@ -120,13 +123,25 @@ else:
                 % ((os.path.join(moddir, "VtSoftKey.so"),) * 2))
     # The policy as regedit writes a REG_MULTI_SZ: UTF-16LE strings, each
     # ended by a NUL, and one NUL more.
-    multi = (ORIGIN + "\0\0").encode("utf-16-le")
-    with open(config, "w") as f:
-        f.write(key_type + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\n\"AllowedOrigins\"=hex(7):"
+    def policy_section(origin):
+        multi = (origin + "\0\0").encode("utf-16-le")
+        return ("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\VartokPolicy]\n\"AllowedOrigins\"=hex(7):"
                 + ",".join("%02x" % b for b in multi) + "\n")
+    machine_dir = os.path.join(work, "machine")
+    os.makedirs(machine_dir, exist_ok=True)
+    os.chmod(machine_dir, 0o755)
+    machine = os.path.join(machine_dir, "vartok.reg")
+    with open(machine, "w") as f:
+        f.write("Windows Registry Editor Version 5.00\n" + policy_section(ORIGIN))
+    os.chmod(machine, 0o644)
+    # The user's own file allows another origin: no policy of its own, and
+    # none in place of the machine's.
+    with open(config, "w") as f:
+        f.write(key_type + policy_section("https://evil.example"))
     with open(no_policy, "w") as f:
         f.write(key_type)
     env["VARTOK_CONFIG"] = config
+    env["VARTOK_MACHINE_CONFIG"] = machine
 rc, _, err = run(admin + ["plug", KEY], env=env)
 check(rc == 0, "softkey-admin plug " + KEY, err)
 
@@ -209,7 +224,7 @@ if wine:
     reg("delete", POLICY_KEY, "/f")
     policy_env = env
 else:
-    policy_env = dict(env, VARTOK_CONFIG=no_policy)
+    policy_env = dict(env, VARTOK_CONFIG=config, VARTOK_MACHINE_CONFIG=os.path.join(work, "no-machine.reg"))
 rc, out, err = run(host_cmd, frame(req(1, "Version", [])), policy_env)
 got, _ = answers(out)
 message = got[0].get("error", {}).get("message", "") if got else ""
@@ -289,11 +304,29 @@ if not wine:
     check(len(got) == 2 and all(a.get("error", {}).get("number") == -2147023887 for a in got)
           and b"bad.reg" in err, "a malformed file: every request refused, the reason on standard error", (got, err))
     rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])),
-                       dict(env, VARTOK_CONFIG=os.path.join(work, "missing.reg")))
+                       dict(env, VARTOK_CONFIG=os.path.join(work, "missing.reg"),
+                            VARTOK_MACHINE_CONFIG=os.path.join(work, "missing.reg")))
     got, _ = answers(out)
     check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006
           and "AllowedOrigins" in got[0].get("error", {}).get("message", ""),
           "a missing file: no key types and no policy, so no page is allowed", got)
+
+    # Only a file that root wrote and only root may change is the machine's.
+    for mode_bits, what in ((0o664, "group-writable"), (0o646, "writable by others")):
+        os.chmod(machine, mode_bits)
+        rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])), env)
+        got, _ = answers(out)
+        check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887
+              and b"machine" in err and b"vartok.reg" in err,
+              "a " + what + " machine file: every request refused, the reason on standard error", (got, err))
+    os.chmod(machine, 0o644)
+    link = os.path.join(work, "link.reg")
+    if not os.path.lexists(link):
+        os.symlink(machine, link)
+    rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])), dict(env, VARTOK_MACHINE_CONFIG=link))
+    got, _ = answers(out)
+    check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887,
+          "a link in place of the machine file: every request refused", got)
 
 print("install and uninstall")
 if wine:
