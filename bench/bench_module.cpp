@@ -3,7 +3,7 @@
 // around it is the control's work and the OS's load and free.
 #include <cstring>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 
 #if defined(_WIN32)
 #define VT_BENCH_EXPORT extern "C" __declspec(dllexport)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "floor_library.h"
 
 namespace vt::bench {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "bench_texts.h"
 #include "floor_calls.h"
 #include "host_messages.h"

@@ -22,7 +22,8 @@ product_version=$(msi_product_version "$version") || { echo "package-msi: no pac
 out=${1:-$root/build/packages/Vartok-$version.msi}
 for f in "$b32/bin/Vartok.dll" "$b64/bin/Vartok.dll" "$b32/modules/VtSoftKey.dll" "$b64/modules/VtSoftKey.dll" \
          "$b32/modules/softkey-admin.exe" "$b32/modules/VtP11Key.dll" "$b64/modules/VtP11Key.dll" \
-         "$b32/bin/vartok-host.exe" "$b32/bin/vartok-msi-config.dll"; do
+         "$b32/bin/vartok-host.exe" "$b32/bin/vartok-msi-config.dll" "$b32/bin/vartok-modcheck.exe" \
+         "$b64/bin/vartok-modcheck.exe"; do
   [ -f "$f" ] || { echo "package-msi: $f is not built" >&2; exit 1; }
 done
 # The Chromium-family ID the package's host allows: its build's signing key's.

@@ -18,7 +18,7 @@ need_pkgs=(cmake ninja-build g++ pkg-config
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 locales dpkg-dev xz-utils
   nlohmann-json3-dev python3 xvfb xauth libbenchmark-dev
   chromium firefox-esr python3-websocket python3-cryptography softhsm2 libnss3 libp11-kit-dev opensc-pkcs11
-  msitools wixl lintian publicsuffix python3-idna unicode-data
+  msitools wixl lintian publicsuffix python3-idna unicode-data python3-jsonschema
   x11-apps imagemagick pinentry-gtk2  # scripts/consent-screenshots.sh: the consent questions as a person sees them
   clang libclang-rt-14-dev llvm)  # the fuzz preset: libFuzzer, ASan, UBSan and the symbolizer
 

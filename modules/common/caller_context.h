@@ -1,18 +1,13 @@
 // What the control tells our modules of the caller before a member's module
 // calls (the optional export VtSetCallerContext): the page's origin, the key
-// type's name and the window a dialog should belong to.
-//
-// The struct and the function type are the public module interface's,
-// declared once in core/module_exports.h until the public module header
-// carries them.
+// type's name and the window a dialog should belong to. The struct and the
+// function type are the public module header's.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "caller_key.h"
-#include "platform/abi.h"
-
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 
 namespace vtmod {
 

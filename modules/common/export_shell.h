@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "module_status.h"
 #include "out_buffer.h"
 #include "platform/secret.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "fake_config.h"
 
 using fakekey::Answer;

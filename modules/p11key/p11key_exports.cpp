@@ -19,7 +19,7 @@
 #include <string>
 
 #include "caller_context.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
 #include "p11_key.h"

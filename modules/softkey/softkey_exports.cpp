@@ -15,7 +15,7 @@
 #include <string>
 
 #include "caller_context.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "export_shell.h"
 #include "module_os.h"
 #include "pin_prompt.h"

@@ -2,7 +2,7 @@
 
 #include "core/key_type_registry.h"
 #include "core/member_edge.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "codec/utf8.h"
 
 namespace vt {

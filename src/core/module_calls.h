@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "core/status.h"
+#include "vartok/key_module.h"
 
 namespace vt {
 
 // The largest answer the control takes from a module: generous for any real
 // certificate, request or list, and a fixed bound on what a module's size
-// word can make the control allocate. A larger size is -10004.
-constexpr int kMaxModuleAnswerBytes = 16 * 1024 * 1024;
+// word can make the control allocate. A larger size is -10004. The vendors'
+// header states it.
+constexpr int kMaxModuleAnswerBytes = VT_MAX_OUTPUT_SIZE;
 
 // Size query, then the call. `call(buffer, &size)` returns the module's
 // status. On success `out` holds exactly the bytes the second call reported.

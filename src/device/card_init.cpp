@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/module_call.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "platform/codepage.h"
 #include "platform/secret.h"
 

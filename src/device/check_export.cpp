@@ -3,7 +3,7 @@
 #include "core/error_no.h"
 #include "core/member_edge.h"
 #include "core/module_call.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 
 namespace vt {
 

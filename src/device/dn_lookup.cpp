@@ -8,7 +8,7 @@
 #include "core/member_edge.h"
 #include "core/module_call.h"
 #include "core/module_calls.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "platform/codepage.h"
 
 namespace vt {

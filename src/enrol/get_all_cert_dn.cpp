@@ -10,7 +10,7 @@
 #include "core/member_edge.h"
 #include "core/module_call.h"
 #include "core/module_calls.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "core/log_scope.h"
 #include "platform/codepage.h"
 

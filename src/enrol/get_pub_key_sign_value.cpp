@@ -8,7 +8,7 @@
 #include "core/member_edge.h"
 #include "core/module_call.h"
 #include "core/module_calls.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "enrol/big_endian.h"
 #include "enrol/pub_key_info.h"
 #include "enrol/sign_value_text.h"

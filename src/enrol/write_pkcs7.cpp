@@ -7,7 +7,7 @@
 #include "core/error_publication.h"
 #include "core/module_call.h"
 #include "core/member_edge.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "enrol/pkcs7_certificate.h"
 #include "codec/split.h"
 #include "platform/codepage.h"

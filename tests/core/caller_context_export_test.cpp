@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error_no.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "support/control_fixture.h"
 #include "support/fake_consent.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/error_no.h"
 #include "core/member_edge.h"
-#include "core/module_exports.h"
 #include "codec/utf8.h"
+#include "vartok/key_module.h"
 #include "support/log_record_text.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "core/error_no.h"
 #include "core/identity.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 

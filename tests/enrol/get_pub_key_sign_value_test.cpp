@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/error_no.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"

@@ -1,7 +1,7 @@
 // WritePKCS7: the user certificates of one to three PKCS#7 texts, re-encoded
 // and joined, reach the module; nothing else does.
 #include "core/error_no.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"

@@ -47,11 +47,18 @@ usr/share/doc/vartok/p11key.md|-rw-r--r--|PKCS#11 key's documentation
 usr/share/doc/vartok/copyright|-rw-r--r--|copyright
 usr/share/doc/vartok/changelog.gz|-rw-r--r--|changelog
 usr/share/man/man1/vartok-cli.1.gz|-rw-r--r--|manual page
+usr/bin/vartok-modcheck|-rwxr-xr-x|vendor kit: the module check
+usr/include/vartok/key_module.h|-rw-r--r--|vendor kit: the module contract's header
+usr/share/vartok/modcheck-report.schema.json|-rw-r--r--|vendor kit: the check's report schema
+usr/share/man/man1/vartok-modcheck.1.gz|-rw-r--r--|vendor kit: the check's manual page
+usr/share/doc/vartok/examples/vendor-module/sample_module.c|-rw-r--r--|vendor kit: the sample module
+usr/share/doc/vartok/examples/vendor-module/CMakeLists.txt|-rw-r--r--|vendor kit: the sample's build
+usr/share/doc/vartok/examples/vendor-module/samplekey-keytype.reg|-rw-r--r--|vendor kit: the sample's key type
 EOF2
 
 # Nothing but these programs is executable, nothing is set-id or writable by others.
 extra=$(awk '$1 ~ /^-/ && ($1 ~ /x/ || $1 ~ /[sS]/ || substr($1, 9, 1) == "w") { print $6 }' <<<"$listing" \
-  | grep -vxE '\./usr/bin/vartok-cli|\./usr/lib/x86_64-linux-gnu/vartok/(softkey-admin|vartok-host)')
+  | grep -vxE '\./usr/bin/vartok-(cli|modcheck)|\./usr/lib/x86_64-linux-gnu/vartok/(softkey-admin|vartok-host)')
 if [ -z "$extra" ]; then pass; else fail "unexpected modes: $extra"; fi
 
 # The link in Chromium's folder points, absolutely, at the packaged manifest.

@@ -48,7 +48,9 @@ dpkg -L vartok >"$work/files" 2>/dev/null
 for f in /usr/bin/vartok-cli $lib/VtSoftKey.so $lib/softkey-admin $lib/VtP11Key.so $lib/vartok-host \
          $lib/chromium/com.orvane.vartok.json /usr/lib/mozilla/native-messaging-hosts/com.orvane.vartok.json \
          /usr/share/vartok/vartok.crx /usr/share/vartok/updates.xml "$external" "$firefox_addon/manifest.json" \
-         /etc/vartok/softkey-keytype.reg /etc/vartok/p11key-keytype.reg /etc/vartok/p11key.conf; do
+         /etc/vartok/softkey-keytype.reg /etc/vartok/p11key-keytype.reg /etc/vartok/p11key.conf \
+         /usr/bin/vartok-modcheck /usr/include/vartok/key_module.h /usr/share/vartok/modcheck-report.schema.json \
+         /usr/share/doc/vartok/examples/vendor-module/sample_module.c; do
   if grep -qx "$f" "$work/files" && [ -f "$f" ]; then ok "$f installed"; else bad "$f not installed"; fi
 done
 link=/etc/chromium/native-messaging-hosts/com.orvane.vartok.json
@@ -80,6 +82,17 @@ else bad "vartok-cli with the installed configuration: $(cat "$work/version.err"
 driver=$(env -u VARTOK_P11_CONF vartok-cli --reg /etc/vartok/p11key-keytype.reg checkDriver 08 2>"$work/p11.err")
 if [ "$driver" = 1 ]; then ok "VtP11Key loads the library of the installed p11key.conf"
 else bad "checkDriver 08 with the installed p11key.conf: '$driver' $(cat "$work/p11.err")"; fi
+
+# The vendor kit as a vendor uses it: the installed sample built against the
+# installed header, checked by the installed vartok-modcheck.
+kit="$work/vendorkit"
+mkdir -p "$kit"
+if cc -shared -fPIC -O2 -fvisibility=hidden -o "$kit/SampleKey.so" /usr/share/doc/vartok/examples/vendor-module/sample_module.c \
+     >"$kit/cc.log" 2>&1; then ok "the installed sample module builds against /usr/include/vartok/key_module.h"
+else bad "the installed sample module does not build: $(head -5 "$kit/cc.log" | tr '\n' ' ')"; fi
+if vartok-modcheck --loads 100 --json "$kit/report.json" "$kit/SampleKey.so" >"$kit/modcheck.log" 2>&1; then
+  ok "the installed vartok-modcheck passes the sample ($(tail -1 "$kit/modcheck.log"))"
+else bad "the installed vartok-modcheck on the sample: $(grep -E 'FAIL|vartok-modcheck:' "$kit/modcheck.log" | head -5 | tr '\n' ' ')"; fi
 
 # The browsers find the installed host through the package's manifests only,
 # the host reads the configuration an administrator writes in

@@ -57,6 +57,19 @@ FeatureComponents|^Control${t}CompVartok32\$|x86 control in the control feature
 FeatureComponents|^Control${t}CompVartok64\$|x64 control in the control feature
 FeatureComponents|^SoftKey${t}CompSoftKey32\$|x86 module in the software key feature
 FeatureComponents|^SoftKey${t}CompSoftKey64\$|x64 module in the software key feature
+Directory|^KITDIR${t}INSTALLDIR${t}VendorKit\$|the vendor kit's folder beside the x86 control
+Directory|^KITDIR64${t}INSTALLDIR64${t}VendorKit\$|the x64 kit folder beside the x64 control
+File|^ModCheck32${t}CompKitTool32${t}vartok-modcheck\.exe${t}|x86 module check
+File|^ModCheck64${t}CompKitTool64${t}vartok-modcheck\.exe${t}|x64 module check
+File|^ModCheckSchema${t}CompKitTool32${t}[^$t]*modcheck-report\.schema\.json${t}|the module check's report schema
+File|^KeyModuleHeader${t}CompKitHeader${t}[^$t]*key_module\.h${t}|the module contract's header
+File|^SampleModule${t}CompKitSample${t}[^$t]*sample_module\.c${t}|the sample module
+Component|^CompKitTool64${t}[^$t]*${t}KITDIR64${t}256${t}|x64 module check: 64-bit component
+Feature|^VendorKit${t}${t}[^$t]*${t}[^$t]*${t}[0-9]+${t}1${t}${t}0\$|vendor kit optional, on by default
+FeatureComponents|^VendorKit${t}CompKitTool32\$|x86 module check in the kit's feature
+FeatureComponents|^VendorKit${t}CompKitTool64\$|x64 module check in the kit's feature
+FeatureComponents|^VendorKit${t}CompKitHeader\$|the header in the kit's feature
+FeatureComponents|^VendorKit${t}CompKitSample\$|the sample in the kit's feature
 CustomAction|^SetRegsvr32${t}[0-9]+${t}VT_REGSVR32${t}\[SystemFolder\]regsvr32\.exe|32-bit regsvr32 (SysWOW64)
 CustomAction|^SetRegsvr64${t}[0-9]+${t}VT_REGSVR64${t}\[System64Folder\]regsvr32\.exe|64-bit regsvr32 (System32)
 CustomAction|^Register32${t}3122${t}VT_REGSVR32${t}/s "\[#Vartok32\]"|x86 control registered by its own regsvr32, deferred, checked
@@ -130,7 +143,7 @@ else failed=$((failed + 1)); echo "FAIL [CustomAction] a command pastes a config
 
 # Every component in the 64-bit folder is 64-bit, every other one is not.
 while IFS=$t read -r comp _ dir attr _; do
-  if [ "$dir" = INSTALLDIR64 ]; then want=256; else want=0; fi
+  case $dir in INSTALLDIR64|KITDIR64) want=256 ;; *) want=0 ;; esac
   if [ $((attr & 256)) -eq $want ]; then passed=$((passed + 1))
   else failed=$((failed + 1)); echo "FAIL [Component] $comp in $dir has attributes $attr"; fi
 done < <(tail -n +4 "$dump/Component")

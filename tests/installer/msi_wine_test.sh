@@ -227,6 +227,20 @@ for f in doc/policy/vartok.admx doc/policy/en-US/vartok.adml doc/README.md doc/a
 done
 if cmp -s "$dir32/vartok-host.exe" "$repo/build/win32/bin/vartok-host.exe"; then ok "x86 vartok-host.exe installed"
 else bad "vartok-host.exe missing or not the build's"; fi
+# The vendor kit: the header and the sample as in the sources, and the
+# installed vartok-modcheck of each architecture passing the sample module
+# of its own.
+for f in include/vartok/key_module.h vendor-module/sample_module.c; do
+  src=$repo/include/vartok/key_module.h; [ "${f#vendor-module/}" != "$f" ] && src=$repo/examples/vendor-module/${f#vendor-module/}
+  if cmp -s "$dir32/VendorKit/$f" "$src"; then ok "VendorKit/$f installed"; else bad "VendorKit/$f missing or not the source's"; fi
+done
+for v in 32 64; do
+  dir=$dir32; [ $v = 64 ] && dir=$dir64
+  if "$repo/scripts/wine-run.sh" win$v "$dir/VendorKit/vartok-modcheck.exe" --loads 100 \
+       "Z:$repo/build/win$v/examples/vendor-module/SampleKey.dll" >"$work/modcheck-$v.out" 2>&1; then
+    ok "installed $v-bit vartok-modcheck passes the sample ($(tail -1 "$work/modcheck-$v.out" | cut -d: -f2 | tr -d '\r'))"
+  else bad "installed $v-bit vartok-modcheck on the sample: $(grep -E 'FAIL|vartok-modcheck:' "$work/modcheck-$v.out" | head -3 | tr '\r\n' '  ')"; fi
+done
 browsers_work "installed" https://bank.example "$v1"
 
 echo "enrolment with the installed controls"

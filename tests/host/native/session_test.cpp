@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/error_no.h"
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "host/native/frame_states.h"
 #include "host/native/host_errors.h"
 #include "host/native/request.h"

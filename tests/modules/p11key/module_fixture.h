@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "library_setting.h"
 #include "platform/module_loader.h"
 #include "set_env.h"

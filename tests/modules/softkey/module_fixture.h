@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "key_store.h"
 #include "platform/module_loader.h"
 #include "set_env.h"
