@@ -44,15 +44,19 @@ unsigned char gId[20] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x10, 0
                          0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe, 0x11, 0x22, 0x33, 0x44};
 // Three 66-byte signature records at the 68-byte stride.
 unsigned char gSign[3 * 68] = {0x00, 0x40};
-// A request-sized answer of base64 text.
-char gP10[1200];
-
-struct Init {
-  Init() {
-    for (std::size_t i = 0; i < sizeof gP10 - 1; ++i) gP10[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64];
-    gP10[sizeof gP10 - 1] = 0;
-  }
-} gInit;
+// A request-sized answer of base64 text, made by the compiler: the module
+// has no initializer, so that its load is only the loader's work.
+struct P10 {
+  char text[1200];
+};
+constexpr P10 makeP10() {
+  P10 p{};
+  for (std::size_t i = 0; i < sizeof p.text - 1; ++i)
+    p.text[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64];
+  return p;
+}
+constexpr P10 kP10 = makeP10();
+const char* const gP10 = kP10.text;
 
 }  // namespace
 
@@ -75,6 +79,6 @@ VT_BENCH_EXPORT int VT_CDECL CheckDevice(char*) { return 1; }
 VT_BENCH_EXPORT int VT_CDECL clearAllPinCache() { return 0; }
 VT_BENCH_EXPORT int VT_CDECL clearPinCache(const char*) { return 0; }
 VT_BENCH_EXPORT int VT_CDECL CreatePKCS10(const char*, int, const char*, unsigned char* out, int* size) {
-  return answer(gP10, static_cast<int>(sizeof gP10 - 1), out, size);
+  return answer(gP10, static_cast<int>(sizeof kP10.text - 1), out, size);
 }
 VT_BENCH_EXPORT int VT_CDECL WritePKCS7(const char*, const char*, int) { return 0; }

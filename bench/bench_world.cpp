@@ -1,6 +1,9 @@
 #include "bench_world.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/key_type_registry.h"
 #include "platform/registry.h"
@@ -8,8 +11,16 @@
 namespace vt::bench {
 
 std::u16string benchModulePath() {
-  const std::filesystem::path dir = std::filesystem::path(VT_BENCH_MODULE_DIR);
-  return (dir / ("VtBenchKey" VT_MODULE_SUFFIX)).u16string();
+  // The installed copy, never the build tree's: the control reads module
+  // paths of at most 127 characters, and the build tree may lie deeper.
+  std::ifstream record(VT_BENCH_INSTALLED_RECORD);
+  std::string dir;
+  if (!std::getline(record, dir) || dir.empty()) {
+    std::fprintf(stderr, "no installed modules folder named in %s: build the preset first\n",
+                 VT_BENCH_INSTALLED_RECORD);
+    std::exit(2);
+  }
+  return (std::filesystem::path(dir) / ("VtBenchKey" VT_MODULE_SUFFIX)).u16string();
 }
 
 namespace {
@@ -31,8 +42,20 @@ std::u16string subkeyFor(int index) {
 }
 }  // namespace
 
+namespace {
+std::vector<BareType> bareTypes(int types, const std::u16string& module) {
+  const std::string path = std::filesystem::path(module).string();
+  std::vector<BareType> out;
+  for (int i = 0; i < types; ++i) out.push_back({subkeyFor(i), path, path, "1.0", 52});
+  return out;
+}
+}  // namespace
+
 BenchWorld::BenchWorld(int types)
-    : env{registry, systemModuleLoader(), DiagnosticLog::system()}, control(env), modulePath(benchModulePath()) {
+    : env{registry, systemModuleLoader(), DiagnosticLog::system()},
+      control(env),
+      modulePath(benchModulePath()),
+      floor(bareTypes(types, modulePath)) {
   for (int i = 0; i < types; ++i) {
     const std::u16string path = std::u16string(kConfigKeyPath) + u"\\" + subkeyFor(i);
     writeString(registry, Hive::LocalMachine, path, u"TEVHardCtrlPath", modulePath);

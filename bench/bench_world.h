@@ -1,9 +1,11 @@
 // What every benchmark runs against: the in-memory registry configured with
 // n key types whose modules are the bench module, the real module loader,
-// the real (absent) log folder, and a control over them.
+// the real (absent) log folder, and a control over them; and the same key
+// types in the bare floor's table.
 #pragma once
 #include <string>
 
+#include "bare_floor.h"
 #include "bench_arg.h"
 #include "core/control.h"
 #include "core/env.h"
@@ -14,7 +16,8 @@
 
 namespace vt::bench {
 
-// The bench module's path (VtBenchKey beside the benchmark program).
+// The bench module's path: VtBenchKey in the folder the build installs the
+// modules in (BUILD/installed-modules-dir).
 std::u16string benchModulePath();
 
 class BenchWorld {
@@ -26,6 +29,8 @@ class BenchWorld {
   Env env;
   Control control;
   const std::u16string modulePath;
+  // The same key types in a plain table: the floor's.
+  BareFloor floor;
 };
 
 }  // namespace vt::bench

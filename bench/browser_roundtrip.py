@@ -43,8 +43,11 @@ def main():
     member_args = {"getMediaID": [bt.KEY_TYPE], "Version": [], "errorNo": [], "GetIDValue": [bt.KEY_TYPE, bt.KEY_ID]}
     if a.member not in member_args:
         sys.exit("members measured: %s" % ", ".join(member_args))
+    # The browser tests' arguments, as their command line gives them (no
+    # installed package: the build's host and modules).
     args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=os.path.abspath(a.build),
-                              work=os.path.join(os.path.abspath(a.build), "bench-browser"))
+                              work=os.path.join(os.path.abspath(a.build), "bench-browser"), installed=None,
+                              extension_zip=None)
     fx = bt.Fixture(args)
     browser = None
     try:
@@ -61,6 +64,9 @@ def main():
     pick = lambda q: t[min(len(t) - 1, int(q * len(t)))]  # noqa: E731
     print("%s, %s from a page, %d calls: median %.2f ms, p90 %.2f ms, min %.2f ms, max %.2f ms"
           % (a.browser, a.member, len(t), pick(0.5), pick(0.9), t[0], t[-1]))
+    # For scripts/bench.sh's report.
+    print("vt-bench " + json.dumps({"browser": a.browser, "member": a.member, "calls": len(t),
+                                    "median_ms": pick(0.5), "p10_ms": pick(0.1), "p90_ms": pick(0.9)}))
 
 
 if __name__ == "__main__":

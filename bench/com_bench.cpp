@@ -1,8 +1,10 @@
 // The members through the real, registered Vartok.dll under Windows (Wine):
 // a COM client calling through IDispatch::Invoke (DISPIDs looked up once)
-// and through the IVartok vtable, beside the bare frame of the same call
-// (the registry reads, LoadLibraryW, GetProcAddress, the call, FreeLibrary:
-// floor_calls.h on the real registry and loader), timed in one run.
+// and through the IVartok vtable, beside the floor of the same call (the
+// registry reads, LoadLibraryW, GetProcAddress, the call, FreeLibrary:
+// floor_calls.h) twice: bare on Win32 (bare_floor_win.h) and on the
+// project's registry and loader wrappers (floor.h); all four timed
+// interleaved in one run.
 //   vt_com_bench MODULE_DLL [--smoke]
 // configures key type 00 in this process's registry view with MODULE_DLL,
 // prints one line "vt-bench {json}" per case and removes the key type.
@@ -19,6 +21,8 @@
 #include "bench_texts.h"
 #include "core/identity.h"
 #include "core/key_type_registry.h"
+#include "bare_floor_win.h"
+#include "floor.h"
 #include "floor_calls.h"
 #include "platform/module_loader.h"
 #include "platform/registry.h"
@@ -52,6 +56,7 @@ struct Case {
   std::vector<DispArg> args;
   std::function<HRESULT(IVartok*)> vtable;
   std::function<int(Floor&)> floor;
+  std::function<int(BareWinFloor&)> bare;
   DISPID dispid = DISPID_UNKNOWN;
 };
 
@@ -106,6 +111,9 @@ int configureKeyType(const std::u16string& module) {
   return 0;
 }
 
+// The benchmark texts are ASCII: their 8-bit form, as the members hand them on.
+std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
 int run(const std::u16string& module, bool smoke) {
   if (configureKeyType(module)) return 1;
   struct Cleanup {
@@ -125,37 +133,40 @@ int run(const std::u16string& module, bool smoke) {
   const BstrArg type(kType), serial(kSerial), request(kRequest), chain(texts().chain3), rsa3(joined(3, false)),
       ec(joined(0, true));
   std::vector<Case> cases;
+  // Each case's floor on the project's registry and loader, and bare.
   auto add = [&](std::string name, const wchar_t* member, std::vector<DispArg> args,
-                 std::function<HRESULT(IVartok*)> vtable, std::function<int(Floor&)> floor) {
-    cases.push_back({std::move(name), member, std::move(args), std::move(vtable), std::move(floor)});
+                 std::function<HRESULT(IVartok*)> vtable, auto floorCall) {
+    cases.push_back({std::move(name), member, std::move(args), std::move(vtable), floorCall, floorCall});
   };
   add("GetIDValue", L"GetIDValue", {{&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetIDValue(type.b, serial.b, &out), out); },
-      floorGetIDValue);
+      [](auto& f) { return floorGetIDValue(f); });
   add("getMediaID", L"getMediaID", {{&type}},
-      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getMediaID(type.b, &out), out); }, floorGetMediaID);
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getMediaID(type.b, &out), out); }, [](auto& f) { return floorGetMediaID(f); });
   add("getAllMediaID/types:1", L"getAllMediaID", {},
-      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllMediaID(&out), out); }, floorGetAllMediaID);
+      [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllMediaID(&out), out); }, [](auto& f) { return floorGetAllMediaID(f); });
   add("checkDevice", L"checkDevice", {{&type}},
-      [&](IVartok* o) { long r = 0; return o->checkDevice(type.b, &r); }, floorCheckDevice);
+      [&](IVartok* o) { long r = 0; return o->checkDevice(type.b, &r); }, [](auto& f) { return floorCheckDevice(f); });
   add("CreatePKCS10", L"CreatePKCS10", {{&request}, {&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->CreatePKCS10(request.b, type.b, serial.b, &out), out); },
-      floorCreatePKCS10);
+      [](auto& f) { return floorCreatePKCS10(f); });
   add("WritePKCS7/chain:3", L"WritePKCS7", {{&chain}, {&type}, {&serial}},
-      [&](IVartok* o) { long r = 0; return o->WritePKCS7(chain.b, type.b, serial.b, &r); }, floorWritePKCS7);
+      [&](IVartok* o) { long r = 0; return o->WritePKCS7(chain.b, type.b, serial.b, &r); },
+      [chain8 = narrow(texts().chain3)](auto& f) { return floorWritePKCS7(f, chain8); });
   add("getAllCertDN", L"getAllCertDN", {{&type}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->getAllCertDN(type.b, serial.b, &out), out); },
-      floorGetAllCertDN);
+      [](auto& f) { return floorGetAllCertDN(f); });
   add("GetPubKeySignValue/rsa2048:3", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&rsa3}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, rsa3.b, serial.b, &out), out); },
-      floorGetPubKeySignValue);
+      [rsa8 = narrow(joined(3, false))](auto& f) { return floorGetPubKeySignValue(f, rsa8); });
   add("GetPubKeySignValue/ec256:1", L"GetPubKeySignValue", {{&type}, {nullptr, 0x01020304}, {&ec}, {&serial}},
       [&](IVartok* o) { BSTR out = nullptr; return freeing(o->GetPubKeySignValue(type.b, 0x01020304, ec.b, serial.b, &out), out); },
-      floorGetPubKeySignValue);
+      [ec8 = narrow(joined(0, true))](auto& f) { return floorGetPubKeySignValue(f, ec8); });
   add("clearAllPinCache/types:1", L"clearAllPinCache", {},
-      [&](IVartok* o) { long r = 0; return o->clearAllPinCache(&r); }, floorClearAllPinCache);
+      [&](IVartok* o) { long r = 0; return o->clearAllPinCache(&r); }, [](auto& f) { return floorClearAllPinCache(f); });
 
   Floor floor(systemRegistry(), systemModuleLoader());
+  BareWinFloor bare;
   int failures = 0;
   for (Case& c : cases) {
     LPOLESTR name = const_cast<LPOLESTR>(c.member);
@@ -168,12 +179,13 @@ int run(const std::u16string& module, bool smoke) {
     const HRESULT viaVtable = c.vtable(object);
     object->get_errorNo(&errorNo);
     const int floorStatus = c.floor(floor);
-    if (viaInvoke != S_OK || viaVtable != S_OK || invokeErrorNo != 0 || errorNo != 0 || floorStatus == -10000 ||
-        floorStatus == -10001) {
+    const int bareStatus = c.bare(bare);
+    if (viaInvoke != S_OK || viaVtable != S_OK || invokeErrorNo != 0 || errorNo != 0 || floorStatus < 0 ||
+        bareStatus < 0) {
       std::fprintf(stderr,
-                   "com_bench: %s failed: Invoke 0x%08lx (errorNo %ld), vtable 0x%08lx (errorNo %ld), floor %d\n",
+                   "com_bench: %s failed: Invoke 0x%08lx (errorNo %ld), vtable 0x%08lx (errorNo %ld), floor %d, bare %d\n",
                    c.name.c_str(), static_cast<unsigned long>(viaInvoke), invokeErrorNo,
-                   static_cast<unsigned long>(viaVtable), errorNo, floorStatus);
+                   static_cast<unsigned long>(viaVtable), errorNo, floorStatus, bareStatus);
       ++failures;
     }
   }
@@ -184,12 +196,18 @@ int run(const std::u16string& module, bool smoke) {
   }
 
   for (const Case& c : cases) {
-    const std::vector<Timing> t = timeInterleaved(
-        {[&] { c.floor(floor); }, [&] { invoke(object, c); }, [&] { c.vtable(object); }}, 15, 0.02);
-    std::printf("vt-bench {\"case\": \"%s\", \"floor_us\": %.3f, \"floor_p90_us\": %.3f, \"invoke_us\": %.3f, "
-                "\"invoke_p90_us\": %.3f, \"vtable_us\": %.3f, \"vtable_p90_us\": %.3f, \"calls_per_batch\": [%ld, %ld, %ld]}\n",
-                c.name.c_str(), t[0].medianUs, t[0].p90Us, t[1].medianUs, t[1].p90Us, t[2].medianUs, t[2].p90Us,
-                t[0].callsPerBatch, t[1].callsPerBatch, t[2].callsPerBatch);
+    const std::vector<Timing> t =
+        timeInterleaved({[&] { c.bare(bare); }, [&] { c.floor(floor); }, [&] { invoke(object, c); },
+                         [&] { c.vtable(object); }},
+                        15, 0.02);
+    std::printf("vt-bench {\"case\": \"%s\", \"bare_us\": %.3f, \"bare_p10_us\": %.3f, \"bare_p90_us\": %.3f, "
+                "\"floor_us\": %.3f, \"floor_p10_us\": %.3f, \"floor_p90_us\": %.3f, "
+                "\"invoke_us\": %.3f, \"invoke_p10_us\": %.3f, \"invoke_p90_us\": %.3f, "
+                "\"vtable_us\": %.3f, \"vtable_p10_us\": %.3f, \"vtable_p90_us\": %.3f, "
+                "\"calls_per_batch\": [%ld, %ld, %ld, %ld]}\n",
+                c.name.c_str(), t[0].medianUs, t[0].p10Us, t[0].p90Us, t[1].medianUs, t[1].p10Us, t[1].p90Us,
+                t[2].medianUs, t[2].p10Us, t[2].p90Us, t[3].medianUs, t[3].p10Us, t[3].p90Us, t[0].callsPerBatch,
+                t[1].callsPerBatch, t[2].callsPerBatch, t[3].callsPerBatch);
     std::fflush(stdout);
   }
   object->Release();

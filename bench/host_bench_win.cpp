@@ -38,17 +38,21 @@
 namespace vt::bench {
 namespace {
 
+constexpr std::u16string_view kConfigRoot = u"SOFTWARE\\Orvane\\CertDllConfig";
 constexpr std::u16string_view kBenchSubkey = u"SOFTWARE\\Orvane\\CertDllConfig\\B000000";
 constexpr std::u16string_view kPolicyKey = u"SOFTWARE\\Orvane\\VartokPolicy";
 constexpr std::u16string_view kPolicyValue = u"AllowedOrigins";
 
-// Key type 00 with the bench module and a policy allowing kHostOrigin; the
-// policy as it was is put back when this goes.
+// Key type 00 alone with the bench module and a policy allowing kHostOrigin;
+// the policy as it was is put back when this goes.
 class BenchRegistry {
  public:
   explicit BenchRegistry(const std::u16string& module) {
     Registry& reg = systemRegistry();
-    reg.deleteTree(Hive::LocalMachine, kBenchSubkey);
+    // The whole table goes first, as the COM client's does: the walks over
+    // all key types (types:1) must find this one alone, not what an earlier
+    // test left in the prefix.
+    reg.deleteTree(Hive::LocalMachine, kConfigRoot);
     if (writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVHardCtrlPath", module) != kRegOk ||
         writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVSoftCtrlPath", module) != kRegOk ||
         writeString(reg, Hive::LocalMachine, kBenchSubkey, u"TEVCtrlEdition", u"1.0") != kRegOk ||

@@ -1,5 +1,6 @@
-// Each member through the control beside its floor (floor.h), in one run:
-// Google Benchmark times them; `--instructions NAME CALLS` runs one case
+// Each member through the control beside its bare floor (bare_floor.h), in
+// one run: `--times BATCH_SECONDS BATCHES` times floor and control
+// interleaved (timing.h), Google Benchmark (no option) each on its own; `--instructions NAME CALLS` runs one case
 // CALLS times between callgrind's start and stop marks, for instruction
 // counts that hold on a noisy machine; `--memory NAME CALLS` makes CALLS
 // calls of one control case and prints the peak resident size after the
@@ -37,7 +38,7 @@ struct Case {
   std::string name;
   int types;  // configured key types
   std::function<void(BenchWorld&)> control;
-  std::function<void(BenchWorld&, Floor&)> floor;
+  std::function<void(BenchWorld&, BareFloor&)> floor;
 };
 
 template <class T>
@@ -69,23 +70,23 @@ const Case* findCase(const std::vector<Case>& all, const std::string& name) {
 std::vector<Case> cases() {
   std::vector<Case> all;
   auto add = [&](std::string name, int types, std::function<void(BenchWorld&)> c,
-                 std::function<void(BenchWorld&, Floor&)> f) { all.push_back({std::move(name), types, c, f}); };
+                 std::function<void(BenchWorld&, BareFloor&)> f) { all.push_back({std::move(name), types, c, f}); };
 
   add("GetIDValue", 1,
       [](BenchWorld& w) {
         static Arg type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.GetIDValue(type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetIDValue(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorGetIDValue(f)); });
   add("getMediaID", 1,
       [](BenchWorld& w) {
         static Arg type(kType);
         text([&](Bstr* o) { return w.control.getMediaID(type.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetMediaID(f)); });
-  auto mediaFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaID(f)); };
-  auto countsFloor = [](BenchWorld&, Floor& f) { keep(floorGetAllMediaIDCounts(f)); };
-  auto clearFloor = [](BenchWorld&, Floor& f) { keep(floorClearAllPinCache(f)); };
+      [](BenchWorld&, BareFloor& f) { keep(floorGetMediaID(f)); });
+  auto mediaFloor = [](BenchWorld&, BareFloor& f) { keep(floorGetAllMediaID(f)); };
+  auto countsFloor = [](BenchWorld&, BareFloor& f) { keep(floorGetAllMediaIDCounts(f)); };
+  auto clearFloor = [](BenchWorld&, BareFloor& f) { keep(floorClearAllPinCache(f)); };
   for (int n : {1, 10, 100, 1000}) {
     const std::string s = "/types:" + std::to_string(n);
     add("getAllMediaID" + s, n,
@@ -103,20 +104,24 @@ std::vector<Case> cases() {
         static Arg type(kType);
         number([&](int32_t* o) { return w.control.checkDevice(type.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorCheckDevice(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorCheckDevice(f)); });
   add("CreatePKCS10", 1,
       [](BenchWorld& w) {
         static Arg req(kRequest), type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.CreatePKCS10(req.get(), type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorCreatePKCS10(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorCreatePKCS10(f)); });
   auto writeCase = [&](std::string name, const std::u16string* p7Text) {
     add(name, 1,
         [p7Text](BenchWorld& w) {
           Arg p7(*p7Text), type(kType), sn(kSerial);
           number([&](int32_t* o) { return w.control.WritePKCS7(p7.get(), type.get(), sn.get(), o); });
         },
-        [](BenchWorld&, Floor& f) { keep(floorWritePKCS7(f)); });
+        [p7Text](BenchWorld&, BareFloor& f) {
+          static std::string narrow;
+          narrow.assign(p7Text->begin(), p7Text->end());
+          keep(floorWritePKCS7(f, narrow));
+        });
   };
   writeCase("WritePKCS7/chain:3", &texts().chain3);
   for (std::size_t i = 0; i < texts().chainBySize.size(); ++i)
@@ -126,7 +131,7 @@ std::vector<Case> cases() {
         static Arg type(kType), sn(kSerial);
         text([&](Bstr* o) { return w.control.getAllCertDN(type.get(), sn.get(), o); });
       },
-      [](BenchWorld&, Floor& f) { keep(floorGetAllCertDN(f)); });
+      [](BenchWorld&, BareFloor& f) { keep(floorGetAllCertDN(f)); });
   auto signCase = [&](std::string name, std::u16string requests) {
     add(name, 1,
         [requests](BenchWorld& w) {
@@ -134,7 +139,9 @@ std::vector<Case> cases() {
           Arg req(requests);
           text([&](Bstr* o) { return w.control.GetPubKeySignValue(type.get(), 0x01020304, req.get(), sn.get(), o); });
         },
-        [](BenchWorld&, Floor& f) { keep(floorGetPubKeySignValue(f)); });
+        [narrow = std::string(requests.begin(), requests.end())](BenchWorld&, BareFloor& f) {
+          keep(floorGetPubKeySignValue(f, narrow));
+        });
   };
   signCase("GetPubKeySignValue/rsa2048:3", joined(3, false));
   signCase("GetPubKeySignValue/rsa2048:1", joined(1, false));
@@ -162,7 +169,7 @@ int runInstructions(const std::string& which, long calls) {
     return 2;
   }
   BenchWorld& w = worldFor(c->types);
-  Floor f(w.registry, w.env.modules);
+  BareFloor& f = w.floor;
   const bool floorSide = side == "floor";
   auto once = [&] { floorSide ? c->floor(w, f) : c->control(w); };
   once();  // first load and lazy set-up stay outside the count
@@ -294,6 +301,27 @@ int runHost(const std::string& program, const std::string& folder) {
 }  // namespace
 }  // namespace vt::bench
 
+namespace vt::bench {
+namespace {
+// Every case's floor and control timed interleaved, batch by batch, so that
+// both see the same noise: per-call median of the batches with the 10th and
+// 90th percentile, a JSON line a case.
+int runTimes(double batchSeconds, int repetitions) {
+  for (const Case& c : cases()) {
+    BenchWorld& w = worldFor(c.types);
+    const std::vector<Timing> t =
+        timeInterleaved({[&] { c.floor(w, w.floor); }, [&] { c.control(w); }}, repetitions, batchSeconds);
+    std::printf("vt-bench {\"case\": \"%s\", \"floor_us\": %.4f, \"floor_p10_us\": %.4f, \"floor_p90_us\": %.4f, "
+                "\"control_us\": %.4f, \"control_p10_us\": %.4f, \"control_p90_us\": %.4f, \"batches\": %d}\n",
+                c.name.c_str(), t[0].medianUs, t[0].p10Us, t[0].p90Us, t[1].medianUs, t[1].p10Us, t[1].p90Us,
+                repetitions);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+}  // namespace
+}  // namespace vt::bench
+
 int main(int argc, char** argv) {
   using namespace vt::bench;
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
@@ -303,11 +331,11 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--instructions") == 0) return runInstructions(argv[2], std::atol(argv[3]));
   if (argc >= 4 && std::strcmp(argv[1], "--memory") == 0) return runMemory(argv[2], std::atol(argv[3]));
   if (argc >= 4 && std::strcmp(argv[1], "--host") == 0) return runHost(argv[2], argv[3]);
+  if (argc >= 4 && std::strcmp(argv[1], "--times") == 0) return runTimes(std::atof(argv[2]), std::atoi(argv[3]));
   for (const Case& c : cases()) {
     benchmark::RegisterBenchmark(("floor/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);
-      Floor f(w.registry, w.env.modules);
-      for (auto _ : s) c.floor(w, f);
+      for (auto _ : s) c.floor(w, w.floor);
     });
     benchmark::RegisterBenchmark(("control/" + c.name).c_str(), [c](benchmark::State& s) {
       BenchWorld& w = worldFor(c.types);

@@ -9,10 +9,16 @@ import sys
 
 out, cores, load = sys.argv[1], sys.argv[2], sys.argv[3]
 
-times = {}
-for b in json.load(open(os.path.join(out, "times.json")))["benchmarks"]:
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
-    times[b["name"]] = b["real_time"] * scale  # microseconds
+# Floor and control timed interleaved: per case the median of the batches
+# and the 10th and 90th percentile (microseconds a call).
+times, spread = {}, {}
+for line in open(os.path.join(out, "times.jsonl")):
+    if not line.strip():
+        continue
+    b = json.loads(line)
+    for side in ("floor", "control"):
+        times[side + "/" + b["case"]] = b[side + "_us"]
+        spread[side + "/" + b["case"]] = (b[side + "_p10_us"], b[side + "_p90_us"])
 
 instr = {}
 for line in open(os.path.join(out, "instructions.txt")):
@@ -23,7 +29,10 @@ def ratio(a, b):
     return a / b if a and b else None
 
 def fmt(v, form):
-    return format(v, form) if v is not None else "-"
+    if v is not None:
+        return format(v, form)
+    width = "".join(c for c in form.split(".")[0] if c.isdigit())
+    return "-".rjust(int(width) if width else 1)
 
 def table(head, lines, title=None):
     """One table of the report: its title after a blank line, the heading
@@ -49,15 +58,22 @@ for name in sorted({n.split("/", 1)[1] for n in times}, key=lambda n: list(times
     cases.append({
         "case": name,
         "floor_us": f, "control_us": c, "time_ratio": ratio(c, f),
+        "floor_p10_p90_us": spread.get("floor/" + name), "control_p10_p90_us": spread.get("control/" + name),
         "floor_instructions": fi, "control_instructions": ci,
         "instruction_ratio": ratio(ci, fi),
     })
 
 print(f"machine: {cores} cores, load average {load}")
-table(f"{'case':38} {'floor us':>10} {'control us':>11} {'ratio':>6}   {'instr floor':>12} {'instr control':>13} {'ratio':>6}",
-      [f"{r['case']:38} {fmt(r['floor_us'], '10.1f')} {fmt(r['control_us'], '11.1f')} {fmt(r['time_ratio'], '6.2f')}"
+def span(v):
+    return f"[{v[0]:.1f}-{v[1]:.1f}]" if v else "-"
+
+table(f"{'case':38} {'bare floor us':>24} {'control us':>24} {'ratio':>6}   {'instr floor':>12} {'instr control':>13} {'ratio':>6}",
+      [f"{r['case']:38} {fmt(r['floor_us'], '9.1f')} {span(r['floor_p10_p90_us']):>14} {fmt(r['control_us'], '9.1f')}"
+       f" {span(r['control_p10_p90_us']):>14} {fmt(r['time_ratio'], '6.2f')}"
        f"   {fmt(r['floor_instructions'], '12.0f')} {fmt(r['control_instructions'], '13.0f')} {fmt(r['instruction_ratio'], '6.2f')}"
-       for r in cases])
+       for r in cases],
+      "natively: each member against its bare floor (median us a call of interleaved batches, 10th-90th percentile"
+      " in brackets; instructions a call under callgrind)")
 
 # Under Wine: one JSON line per case from vt_com_bench, per architecture.
 wine = {}
@@ -66,15 +82,32 @@ for arch in ("win32", "win64"):
     if rows is None:
         continue
     for r in rows:
-        r["invoke_ratio"] = ratio(r["invoke_us"], r["floor_us"])
-        r["vtable_ratio"] = ratio(r["vtable_us"], r["floor_us"])
+        base = r.get("bare_us", r["floor_us"])
+        r["invoke_ratio"] = ratio(r["invoke_us"], base)
+        r["vtable_ratio"] = ratio(r["vtable_us"], base)
+        r["wrapped_floor_ratio"] = ratio(r["floor_us"], base) if "bare_us" in r else None
     wine[arch] = rows
+# The bare floor as a C program of its own, for GetIDValue.
+for arch in list(wine):
+    alone = jsonl(f"wine-bare-{arch}.jsonl") or []
+    for r in wine[arch]:
+        for a in alone:
+            if a["case"] == r["case"]:
+                r["standalone_bare_us"] = a["standalone_bare_us"]
+                r["standalone_bare_p90_us"] = a["standalone_bare_p90_us"]
 for arch, rows in wine.items():
-    table(f"{'case':32} {'floor':>16} {'Invoke':>16} {'vtable':>16} {'Inv/floor':>9} {'vt/floor':>9}",
-          [f"{r['case']:32} {r['floor_us']:8.1f} [{r['floor_p90_us']:5.1f}] {r['invoke_us']:8.1f} [{r['invoke_p90_us']:5.1f}]"
-           f" {r['vtable_us']:8.1f} [{r['vtable_p90_us']:5.1f}] {fmt(r['invoke_ratio'], '9.2f')} {fmt(r['vtable_ratio'], '9.2f')}"
+    for r in rows:
+        if "standalone_bare_us" in r:
+            print(f"\nunder Wine, {arch}: {r['case']}'s bare floor as a C program of its own: {r['standalone_bare_us']:.1f} us"
+                  f" [{r['standalone_bare_p90_us']:.1f}], in the COM client beside the control: {r.get('bare_us', 0):.1f} us")
+for arch, rows in wine.items():
+    table(f"{'case':32} {'bare floor':>16} {'wrapped floor':>16} {'Invoke':>16} {'vtable':>16} {'Inv/bare':>8} {'vt/bare':>8} {'wrap/bare':>9}",
+          [f"{r['case']:32} {r.get('bare_us', 0):8.1f} [{r.get('bare_p90_us', 0):5.1f}] {r['floor_us']:8.1f} [{r['floor_p90_us']:5.1f}]"
+           f" {r['invoke_us']:8.1f} [{r['invoke_p90_us']:5.1f}] {r['vtable_us']:8.1f} [{r['vtable_p90_us']:5.1f}]"
+           f" {fmt(r['invoke_ratio'], '8.2f')} {fmt(r['vtable_ratio'], '8.2f')} {fmt(r['wrapped_floor_ratio'], '9.2f')}"
            for r in rows],
-          f"under Wine, {arch}: the real Vartok.dll (median us a call, p90 in brackets)")
+          f"under Wine, {arch}: the real Vartok.dll against the bare Win32 floor and the floor on the project's wrappers"
+          " (median us a call, p90 in brackets; all four interleaved)")
 
 # Under Wine: vartok-host.exe started with pipes, per architecture; its last
 # row is the first answer after a start.
@@ -107,6 +140,14 @@ if host is not None:
           "native messaging host, natively: round trip (message in, answer out, over pipes) against the member called directly")
 host = host or []
 
+# A page's call through the extension and the host, measured in the page.
+browser = jsonl("browser.jsonl") or []
+if browser:
+    table(f"{'browser':10} {'member':12} {'calls':>6} {'median ms':>10} {'p10 ms':>8} {'p90 ms':>8}",
+          [f"{r['browser']:10} {r['member']:12} {r['calls']:6d} {r['median_ms']:10.2f} {r['p10_ms']:8.2f} {r['p90_ms']:8.2f}"
+           for r in browser],
+          "a page's call through the extension and vartok-host (performance.now() in the page)")
+
 # Memory: peak resident size natively over many calls; leaks under valgrind.
 memory = []
 path = os.path.join(out, "memory.txt")
@@ -124,6 +165,7 @@ if os.path.exists(path):
           "memory: peak resident size (VmHWM) after 1,000 calls and after all; bytes lost under valgrind memcheck")
 
 json.dump({"machine": {"cores": int(cores), "load": load}, "cases": cases, "wine": wine, "host": host,
+           "browser": browser,
            "wine_host": wine_host,
            "memory": memory},
           open(os.path.join(out, "report.json"), "w"), indent=1)
@@ -131,18 +173,48 @@ json.dump({"machine": {"cores": int(cores), "load": load}, "cases": cases, "wine
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
+import matplotlib.ticker
+
+GOAL = 1.10
+
+
+def ratio_bars(ax, labels, groups, title):
+    """Bars of ratios on a log axis (1.0 to several hundred fit one panel and
+    a difference of 10% stays visible), each labelled with its value, the
+    goal line and 1.0 drawn. groups: [(legend, [value or None])]."""
+    n = len(groups)
+    width = 0.8 / n
+    xs = range(len(labels))
+    top = 1.0
+    for k, (legend, values) in enumerate(groups):
+        pos = [x - 0.4 + width * (k + 0.5) for x in xs]
+        vals = [v if v else float("nan") for v in values]
+        bars = ax.bar(pos, vals, width, label=legend)
+        for b, v in zip(bars, values):
+            if v:
+                top = max(top, v)
+                ax.annotate(f"{v:.2f}", (b.get_x() + b.get_width() / 2, v), xytext=(0, 2), textcoords="offset points",
+                            ha="center", va="bottom", fontsize=6.5, rotation=90)
+    ax.set_yscale("log")
+    ax.set_ylim(0.5, max(2.0, top * 2.5))
+    ticks = [t for t in (0.5, 1.0, 1.5, 2, 3, 5, 10, 20, 50, 100, 200, 500, 1000) if t <= max(2.0, top * 2.5)]
+    ax.yaxis.set_major_locator(matplotlib.ticker.FixedLocator(ticks))
+    ax.yaxis.set_major_formatter(matplotlib.ticker.FixedFormatter([f"{t:g}" for t in ticks]))
+    ax.yaxis.set_minor_formatter(matplotlib.ticker.NullFormatter())
+    ax.axhline(GOAL, color="red", linestyle="--", linewidth=1, label=f"goal {GOAL:.2f}")
+    ax.axhline(1.0, color="black", linewidth=0.6)
+    ax.set_xticks(list(xs))
+    ax.set_xticklabels(labels, rotation=40, ha="right", fontsize=8)
+    ax.set_ylabel("ratio (log scale)")
+    ax.set_title(title, fontsize=10)
+    ax.legend(fontsize=7, loc="upper left")
+
 
 single = [r for r in cases if "/" not in r["case"] or r["case"].endswith(("chain:3", "rsa2048:3", "ec256:1", "types:1"))]
-fig, ax = plt.subplots(figsize=(10, 5))
-xs = range(len(single))
-ax.bar([x - 0.2 for x in xs], [r["instruction_ratio"] or 0 for r in single], 0.4, label="instructions")
-ax.bar([x + 0.2 for x in xs], [r["time_ratio"] or 0 for r in single], 0.4, label="time")
-ax.axhline(1.10, color="red", linestyle="--", linewidth=1, label="goal 1.10")
-ax.set_xticks(list(xs))
-ax.set_xticklabels([r["case"] for r in single], rotation=40, ha="right", fontsize=8)
-ax.set_ylabel("control / floor")
-ax.set_title(f"Cost of a member call against its floor ({cores} cores, load {load})")
-ax.legend()
+fig, ax = plt.subplots(figsize=(11, 5.5))
+ratio_bars(ax, [r["case"] for r in single],
+           [("instructions", [r["instruction_ratio"] for r in single]), ("time", [r["time_ratio"] for r in single])],
+           f"Natively: each member against its bare floor ({cores} cores, load {load})")
 fig.tight_layout()
 fig.savefig(os.path.join(out, "ratios.png"), dpi=110)
 
@@ -195,10 +267,16 @@ if wine or host or wine_host:
             ax.set_title(f"vartok-host.exe under Wine, {title[5:]}" +
                          (f" (first answer {first['start_ms']:.0f} ms)" if first else ""))
         else:
-            ax.bar([x - 0.2 for x in xs], [r["invoke_ratio"] or 0 for r in rows], 0.4, label="Invoke / floor")
-            ax.bar([x + 0.2 for x in xs], [r["vtable_ratio"] or 0 for r in rows], 0.4, label="vtable / floor")
-            ax.axhline(1.10, color="red", linestyle="--", linewidth=1, label="goal 1.10")
-            ax.set_title(f"Vartok.dll under Wine, {title}")
+            groups = [("Invoke / bare floor", [r["invoke_ratio"] for r in rows]),
+                      ("vtable / bare floor", [r["vtable_ratio"] for r in rows])]
+            if any(r.get("wrapped_floor_ratio") for r in rows):
+                groups.append(("wrapped floor / bare floor", [r.get("wrapped_floor_ratio") for r in rows]))
+            ratio_bars(ax, [r["case"] for r in rows], groups, f"Vartok.dll under Wine, {title}")
+            continue
+        for b, r in zip(ax.patches, rows):
+            if r["ratio"]:
+                ax.annotate(f"{r['ratio']:.2f}", (b.get_x() + b.get_width() / 2, r["ratio"]), xytext=(0, 2),
+                            textcoords="offset points", ha="center", va="bottom", fontsize=6.5)
         ax.set_xticks(list(xs))
         ax.set_xticklabels([r["case"] for r in rows], rotation=40, ha="right", fontsize=8)
         ax.set_ylabel("ratio")

@@ -1,7 +1,7 @@
 // A small timing harness for targets Google Benchmark is not built for (the
 // MinGW COM client under Wine): batches of calls on the steady clock,
 // repeated, the sides of one case interleaved so that they share the
-// machine's noise; per-call median and 90th percentile over the batches.
+// machine's noise; per-call median, 10th and 90th percentile over the batches.
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -15,6 +15,7 @@ struct Timing {
   double medianUs = 0;
   double p90Us = 0;
   long callsPerBatch = 0;
+  double p10Us = 0;  // with p90Us, the spread of the batches
 };
 
 // Times each of `sides` in `repetitions` batches; a side's batch is as many
@@ -50,7 +51,7 @@ inline std::vector<Timing> timeInterleaved(const std::vector<std::function<void(
     std::sort(v.begin(), v.end());
     // Nearest rank: the median's and the 90th percentile's batch.
     auto rank = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
-    out.push_back({rank(0.5), rank(0.9), batch[s]});
+    out.push_back({rank(0.5), rank(0.9), batch[s], rank(0.1)});
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The benchmarks: each member through the control beside its floor, timed
-# (Google Benchmark) and counted in instructions (callgrind); under Wine,
+# The benchmarks: each member through the control beside its bare floor,
+# timed (floor and control interleaved, median of batches with the spread)
+# and counted in instructions (callgrind); under Wine,
 # x86 and x64, the members through the registered Vartok.dll by Invoke and
 # the vtable beside the bare frame, and vartok-host.exe's round trip and
 # first answer beside the member called directly; the native messaging
@@ -12,6 +13,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# The test command's prefix and run lock: a test run beside waits, or this does.
+. scripts/env.sh
+vt_hold_run_lock bench "$root/scripts/bench.sh" "$@"
+export VT_WINEPREFIX="$WINEPREFIX"
 bash scripts/setup.sh >/dev/null
 . scripts/env.sh
 if ! /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
@@ -28,8 +33,11 @@ bin=build/linux/bench/vt_member_bench
 out=build/bench-report
 rm -rf "$out" && mkdir -p "$out/callgrind" "$out/fixtures"
 export VT_BENCH_FIXTURES="$root/$out/fixtures"
-echo "[bench] timing (Google Benchmark, min time ${min_time}s a case)"
-"$bin" --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out="$out/times.json" >/dev/null
+batches=15
+[ "${1:-}" = --quick ] && batches=5
+echo "[bench] timing: each case's floor and control interleaved, $batches batches of ${min_time}s/4 each"
+"$bin" --times "$(awk -v t="$min_time" 'BEGIN{print t/4}')" "$batches" | sed -n 's/^vt-bench //p' >"$out/times.jsonl"
+[ -s "$out/times.jsonl" ] || { echo "[bench] the native timing measured nothing"; exit 1; }
 # The members a page calls most, for the Wine, host and memory figures.
 members="GetIDValue getMediaID getAllMediaID/types:1 checkDevice CreatePKCS10 WritePKCS7/chain:3 getAllCertDN
  GetPubKeySignValue/rsa2048:3 GetPubKeySignValue/ec256:1 clearAllPinCache/types:1"
@@ -42,14 +50,28 @@ for arch in win32 win64; do
   case "$arch" in win32) sysdir='C:\windows\syswow64' ;; win64) sysdir='C:\windows\system32' ;; esac
   scripts/wine-run.sh "$arch" "$sysdir\\regsvr32.exe" /s "$(winpath "build/$arch/bin/Vartok.dll")" ||
     { echo "[bench] regsvr32 of build/$arch/bin/Vartok.dll failed"; exit 1; }
-  # The key type is configured by the client itself, in its own registry view.
+  # The key type is configured by the client itself, in its own registry
+  # view, naming the bench module where an installation puts it (never the
+  # build tree, which may lie deeper than the 127 characters the control reads).
+  moddir=$(bash scripts/install-modules-wine.sh "$arch" "build/$arch/modules")
+  benchkey="$moddir\VtBenchKey.dll"
   (unset VT_BENCH_FIXTURES; scripts/wine-run.sh "$arch" "build/$arch/bench/vt_com_bench.exe" \
-    "$(winpath "build/$arch/bench/VtBenchKey.dll")") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
+    "$benchkey") | sed -n 's/^vt-bench //p' >"$out/wine-$arch.jsonl"
   [ -s "$out/wine-$arch.jsonl" ] || { echo "[bench] the COM client under Wine ($arch) measured nothing"; exit 1; }
+  echo "[bench] under Wine, $arch: GetIDValue's bare floor as a plain C program of its own"
+  cmake --build --preset "$arch" -j 6 --target vt_bare_floor >>"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
+  bare_key='HKLM\SOFTWARE\Orvane\CertDllConfig\B000000'
+  for v in TEVHardCtrlPath TEVSoftCtrlPath; do
+    scripts/wine-run.sh "$arch" "$sysdir\reg.exe" add "$bare_key" /v "$v" /t REG_SZ /d "$benchkey" /f >/dev/null
+  done
+  scripts/wine-run.sh "$arch" "$sysdir\reg.exe" add "$bare_key" /v TEVCtrlEdition /t REG_SZ /d 1.0 /f >/dev/null
+  scripts/wine-run.sh "$arch" "build/$arch/bench/vt_bare_floor.exe" B000000 | sed -n 's/^vt-bench //p' >"$out/wine-bare-$arch.jsonl"
+  scripts/wine-run.sh "$arch" "$sysdir\reg.exe" delete "$bare_key" /f >/dev/null
+  [ -s "$out/wine-bare-$arch.jsonl" ] || { echo "[bench] the bare C floor under Wine ($arch) measured nothing"; exit 1; }
   echo "[bench] under Wine, $arch: vartok-host.exe started with pipes, round trip and first answer, and the member called directly"
   cmake --build --preset "$arch" -j 6 --target vt_host_bench >>"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
   scripts/wine-run.sh "$arch" "build/$arch/bench/vt_host_bench.exe" "$(winpath "build/$arch/bin/vartok-host.exe")" \
-    "$(winpath "build/$arch/bench/VtBenchKey.dll")" | sed -n 's/^vt-bench //p' >"$out/wine-host-$arch.jsonl"
+    "$benchkey" | sed -n 's/^vt-bench //p' >"$out/wine-host-$arch.jsonl"
   [ -s "$out/wine-host-$arch.jsonl" ] || { echo "[bench] the host under Wine ($arch) measured nothing"; exit 1; }
 done
 
@@ -64,6 +86,15 @@ if [ -n "$host" ]; then
   [ -s "$out/host.jsonl" ] || { echo "[bench] the host round trip measured nothing"; exit 1; }
 else
   echo "[bench] no vartok-host in this tree: its round trip is not measured"
+fi
+
+if [ -n "$host" ]; then
+  echo "[bench] a page's call through the extension and the host, in Chromium and Firefox"
+  for browser in chromium firefox; do
+    /usr/bin/python3 bench/browser_roundtrip.py --browser "$browser" --calls 100 --build build/linux |
+      sed -n 's/^vt-bench //p' >>"$out/browser.jsonl" ||
+      { echo "[bench] the round trip from a page in $browser failed"; exit 1; }
+  done
 fi
 
 echo "[bench] counting instructions (callgrind)"

@@ -150,18 +150,41 @@ if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/sysw
     say "Remove it yourself, or set VT_WINEPREFIX to a folder that does not exist yet."
     exit 1
   fi
-  say "making the Wine prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX" && : >"$prefix_marker" || { say "cannot make $WINEPREFIX"; exit 1; }
-  boot_log=$(mktemp)
-  if ! WINEARCH=win64 wineboot -i >"$boot_log" 2>&1; then
-    say "wineboot failed to make $WINEPREFIX:"
-    tail -20 "$boot_log"; rm -f "$boot_log"
-    exit 1
+  # Copied from a pristine prefix kept in the cache, which no run ever uses
+  # (making one with wineboot takes a minute; a copy, seconds): each build
+  # tree's test command takes a prefix of its own this way.
+  template="$VT_CACHE/wine-template"
+  if [ ! -f "$template/.vartok-prefix" ] || [ ! -f "$template/system.reg" ] ||
+     [ ! -d "$template/drive_c/windows/syswow64" ]; then
+    say "making the pristine Wine prefix $template"
+    mkdir -p "$VT_CACHE"
+    fresh=$(mktemp -d "$VT_CACHE/.wine-template.XXXXXX") && : >"$fresh/.vartok-prefix" ||
+      { say "cannot make a folder in $VT_CACHE"; exit 1; }
+    boot_log=$(mktemp)
+    if ! WINEPREFIX="$fresh" WINEARCH=win64 wineboot -i >"$boot_log" 2>&1; then
+      say "wineboot failed to make $fresh:"
+      tail -20 "$boot_log"; rm -f "$boot_log"; rm -rf "$fresh"
+      exit 1
+    fi
+    rm -f "$boot_log"
+    WINEPREFIX="$fresh" wineserver -w || true
+    if [ ! -f "$fresh/system.reg" ] || [ ! -d "$fresh/drive_c/windows/syswow64" ]; then
+      say "wineboot ran but $fresh has no system.reg or no syswow64: is wine32 installed?"
+      rm -rf "$fresh"; exit 1
+    fi
+    # Moved into place whole; a set-up that made one at the same time keeps its own.
+    rm -rf "$template.old"
+    [ -e "$template" ] && mv "$template" "$template.old"
+    mv -T "$fresh" "$template" 2>/dev/null || rm -rf "$fresh"
+    rm -rf "$template.old"
   fi
-  rm -f "$boot_log"
-  wineserver -w || true
+  say "making the Wine prefix $WINEPREFIX (a copy of $template)"
+  mkdir -p "$WINEPREFIX" && : >"$prefix_marker" || { say "cannot make $WINEPREFIX"; exit 1; }
+  if ! cp -a --reflink=auto "$template/." "$WINEPREFIX/"; then
+    say "cannot copy $template to $WINEPREFIX"; exit 1
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
-    say "wineboot ran but $WINEPREFIX has no system.reg or no syswow64: is wine32 installed?"
+    say "the copy $WINEPREFIX has no system.reg or no syswow64"
     exit 1
   fi
 fi

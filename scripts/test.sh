@@ -12,6 +12,12 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# The run's own Wine prefix (build/wine of this checkout, or VT_WINEPREFIX),
+# held for the whole run: a second run on it waits. The deep copy's tests
+# use it too.
+. scripts/env.sh
+vt_hold_run_lock test "$root/scripts/test.sh" "$@" || { echo "cannot take the run lock"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
+export VT_WINEPREFIX="$WINEPREFIX"
 
 # Every preset the command runs, in this order. A new preset needs a line in
 # CMakePresets.json (configure, build and test presets) and its name here.
@@ -44,15 +50,14 @@ junit_counts() {
 # failed_step LABEL: one failure for something that gave no test results.
 failed_step() { summary+=("$1"); total_fail=$((total_fail + 1)); }
 
-# run_preset PRESET [SOURCE-ROOT [TEST-REGEX [TARGET]...]]: configures,
-# builds (all, or the targets named) and tests (all, or those matching) one
-# preset of the checkout at SOURCE-ROOT (default: this one).
+# run_preset PRESET [SOURCE-ROOT [TARGET [CTEST-ARG]...]]: configures,
+# builds (all, or the target named) and tests (all, or those the ctest
+# arguments select) one preset of the checkout at SOURCE-ROOT (default: this one).
 run_preset() {
-  local p=$1 src=${2:-$root} filter=${3:-} label=$1 rc t f s
+  local p=$1 src=${2:-$root} target=${3:-} label=$1 rc t f s
   shift $(($# < 3 ? $# : 3))
-  local targets=() filter_args=()
-  for t in "$@"; do targets+=(--target "$t"); done
-  [ -n "$filter" ] && filter_args=(-R "$filter")
+  local targets=() filter_args=("$@")
+  [ -n "$target" ] && targets=(--target "$target")
   [ "$src" != "$root" ] && label="deep $p"
   local logs="$root/build/${label// /-}" junit="$root/build/${label// /-}-junit.xml"
   echo "=== $label: configure and build"
@@ -87,6 +92,12 @@ run_preset() {
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then f=1 t=$((t + 1)) note=" (ctest exited $rc)"; fi
   summary+=("$label: $((t - f - s)) passed, $f failed, $s skipped$note")
   total_pass=$((total_pass + t - f - s)); total_fail=$((total_fail + f)); total_skip=$((total_skip + s))
+  # No key-type value the tests wrote (their .reg files, the prefix's
+  # registry once Wine has written it out) names a module in the build tree.
+  local prefix=()
+  case "$p" in win*) wineserver -w 2>/dev/null; prefix=("$WINEPREFIX") ;; esac
+  run_step "$label build paths" \
+    python3 "$root/scripts/check-build-paths.py" "$src/build/$p" "${prefix[@]}"
 }
 
 # run_step LABEL COMMAND...: one result, passed when COMMAND exits 0.
@@ -102,9 +113,12 @@ run_step() {
   fi
 }
 
-# Nothing may depend on the folder the checkout lies in. The script tests of
-# the Windows presets and the enrolment commands run once more from a copy
-# of the checkout in a folder of at least 140 characters; the copy lives
+# Nothing may depend on the folder the checkout lies in. Every test that
+# configures a key-type module (ctest label configures-module: the script,
+# host, browser, bench, concurrency, PIN-residue and package tests, the
+# enrolments and the Real* unit tests) runs once more from a copy of the
+# checkout in a folder of at least 140 characters, for linux, win32 and win64
+# (the sanitised presets configure the same paths as linux); the copy lives
 # under build/deep and is refreshed each run (its builds stay incremental).
 # VT_DEEP=0 leaves this out.
 run_deep() {
@@ -117,9 +131,9 @@ run_deep() {
     tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$d" ||
     { failed_step "deep: cannot copy the checkout to $d"; return; }
   local p wanted=" ${presets[*]} "
-  for p in win32 win64; do
+  for p in linux win32 win64; do
     [[ $wanted == *" $p "* ]] || continue
-    run_preset "$p" "$d" '^script\.' Vartok fakekey fakebare idkey VtSoftKey softkey-admin
+    run_preset "$p" "$d" '' -L configures-module
   done
   if [[ $wanted == *" linux "* ]]; then
     run_step "deep enrol-native" bash "$d/scripts/enrol-native.sh"

@@ -63,9 +63,8 @@ bool KeyTypeRegistry::findType(const KeyTypeRef& type, KeyTypeConfig& config) co
     std::u16string path;
     std::unique_ptr<RegKey> key;
     if (buildSubkeyPath(*type.firstSubkey, path) &&
-        registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) == kRegOk) {
-      key.reset();
-      readConfig(path, config);
+        registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) == kRegOk && key) {
+      readConfigFrom(*key, config);
       return true;
     }
   }
@@ -92,11 +91,25 @@ bool KeyTypeRegistry::qualifies(std::u16string_view name) {
   return code >= 0 && code <= 99;
 }
 
+// The subkey is opened once for its four values: a key gone meanwhile reads
+// as one without them, as four opens of their own would have.
 void KeyTypeRegistry::readConfig(std::u16string_view path, KeyTypeConfig& config) const {
-  config.ctrlEdition = readRegistryString(Hive::LocalMachine, path, u"TEVCtrlEdition");
-  config.hardCtrlPath = readRegistryString(Hive::LocalMachine, path, u"TEVHardCtrlPath");
-  config.mid = readRegistryDword(Hive::LocalMachine, path, u"TEVMID", kDefaultMid);
-  config.softCtrlPath = readRegistryString(Hive::LocalMachine, path, u"TEVSoftCtrlPath");
+  std::unique_ptr<RegKey> key;
+  if (registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) != kRegOk || !key) {
+    config.ctrlEdition.clear();
+    config.hardCtrlPath.clear();
+    config.mid = kDefaultMid;
+    config.softCtrlPath.clear();
+    return;
+  }
+  readConfigFrom(*key, config);
+}
+
+void KeyTypeRegistry::readConfigFrom(RegKey& key, KeyTypeConfig& config) {
+  config.ctrlEdition = stringValue(key, u"TEVCtrlEdition");
+  config.hardCtrlPath = stringValue(key, u"TEVHardCtrlPath");
+  config.mid = dwordValue(key, u"TEVMID", kDefaultMid);
+  config.softCtrlPath = stringValue(key, u"TEVSoftCtrlPath");
 }
 
 bool KeyTypeRegistry::findByCode(std::u16string_view type, KeyTypeConfig& config) const {
@@ -138,13 +151,10 @@ bool KeyTypeRegistry::listTypes(KeyTypeConfig* configs, uint32_t capacity) const
   return true;
 }
 
-std::u16string KeyTypeRegistry::readRegistryString(Hive root, std::u16string_view subkeyPath,
-                                                   std::u16string_view valueName) const {
-  std::unique_ptr<RegKey> key;
-  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return {};
+std::u16string KeyTypeRegistry::stringValue(RegKey& key, std::u16string_view valueName) {
   RegType type = RegType::None;
   std::vector<uint8_t> data;
-  if (key->queryValue(valueName, type, data, kValueLimitBytes) != kRegOk || type != RegType::Sz) return {};
+  if (key.queryValue(valueName, type, data, kValueLimitBytes) != kRegOk || type != RegType::Sz) return {};
   // The value as stored, up to its first NUL (the 260-unit field is zeroed,
   // so a value of 256 bytes without a terminator still ends there).
   std::u16string text = unitsOf(data);
@@ -152,17 +162,28 @@ std::u16string KeyTypeRegistry::readRegistryString(Hive root, std::u16string_vie
   return text;
 }
 
-uint32_t KeyTypeRegistry::readRegistryDword(Hive root, std::u16string_view subkeyPath,
-                                            std::u16string_view valueName, uint32_t defaultValue) const {
-  std::unique_ptr<RegKey> key;
-  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return defaultValue;
+uint32_t KeyTypeRegistry::dwordValue(RegKey& key, std::u16string_view valueName, uint32_t defaultValue) {
   RegType type = RegType::None;
   std::vector<uint8_t> data;
-  if (key->queryValue(valueName, type, data, 4) != kRegOk || type != RegType::Dword || data.size() != 4)
+  if (key.queryValue(valueName, type, data, 4) != kRegOk || type != RegType::Dword || data.size() != 4)
     return defaultValue;
   uint32_t value;
   std::memcpy(&value, data.data(), 4);
   return value;
+}
+
+std::u16string KeyTypeRegistry::readRegistryString(Hive root, std::u16string_view subkeyPath,
+                                                   std::u16string_view valueName) const {
+  std::unique_ptr<RegKey> key;
+  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return {};
+  return stringValue(*key, valueName);
+}
+
+uint32_t KeyTypeRegistry::readRegistryDword(Hive root, std::u16string_view subkeyPath,
+                                            std::u16string_view valueName, uint32_t defaultValue) const {
+  std::unique_ptr<RegKey> key;
+  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return defaultValue;
+  return dwordValue(*key, valueName, defaultValue);
 }
 
 }  // namespace vt

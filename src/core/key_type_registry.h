@@ -1,6 +1,7 @@
 // The key-type table under HKLM\SOFTWARE\Orvane\CertDllConfig: one subkey per
 // key type, whose sixth and seventh characters are its type code. Nothing is
-// cached; every call reads the registry afresh and closes what it opened.
+// cached; every call reads the registry afresh and closes what it opened. A
+// key type's subkey is opened once for all of its values.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -74,6 +75,9 @@ class KeyTypeRegistry {
   void enumerate(Visit visit) const;
   bool findByCode(std::u16string_view type, KeyTypeConfig& config) const;
   void readConfig(std::u16string_view name, KeyTypeConfig& config) const;
+  static void readConfigFrom(RegKey& key, KeyTypeConfig& config);
+  static std::u16string stringValue(RegKey& key, std::u16string_view valueName);
+  static uint32_t dwordValue(RegKey& key, std::u16string_view valueName, uint32_t defaultValue);
 
   Registry& registry_;
 };

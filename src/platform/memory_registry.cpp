@@ -9,19 +9,28 @@ namespace vt {
 namespace {
 // Names compare without regard to ASCII case (a-z is A-Z; nothing else folds).
 char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-std::u16string folded(std::u16string_view name) {
-  std::u16string out(name);
-  for (char16_t& c : out) c = fold(c);
-  return out;
-}
 bool sameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
            return fold(x) == fold(y);
          });
 }
+// Hash and compare of names as folded, over views: a lookup by name makes
+// no folded copy of it.
+struct FoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view name) const noexcept {
+    std::size_t h = 1469598103934665603ull & static_cast<std::size_t>(-1);
+    for (char16_t c : name) h = (h ^ fold(c)) * (sizeof(std::size_t) == 8 ? 1099511628211ull : 16777619u);
+    return h;
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return sameName(a, b); }
+};
 }  // namespace
 
-struct MemoryRegistry::Node {
+struct MemoryRegistry::Node : std::enable_shared_from_this<MemoryRegistry::Node> {
   struct Value {
     std::u16string name;
     RegType type;
@@ -31,23 +40,29 @@ struct MemoryRegistry::Node {
   // Subkeys in insertion order (what enumSubkey walks), and the same by
   // folded name, so that opening one of n subkeys does not cost n compares.
   std::vector<std::shared_ptr<Node>> children;
-  std::unordered_map<std::u16string, std::shared_ptr<Node>> byName;
+  std::unordered_map<std::u16string, std::shared_ptr<Node>, FoldedHash, FoldedEqual> byName;
   std::vector<Value> values;
   bool deleted = false;
 
+  // The child of that name, or null; takes no reference (the caller holds
+  // the registry's lock while it uses it).
+  Node* childNode(std::u16string_view n) const {
+    auto it = byName.find(n);
+    return it == byName.end() ? nullptr : it->second.get();
+  }
   std::shared_ptr<Node> child(std::u16string_view n) const {
-    auto it = byName.find(folded(n));
+    auto it = byName.find(n);
     return it == byName.end() ? nullptr : it->second;
   }
   std::shared_ptr<Node> addChild(std::u16string_view n) {
     auto c = std::make_shared<Node>();
     c->name = n;
-    byName.emplace(folded(n), c);
+    byName.emplace(c->name, c);
     children.push_back(c);
     return c;
   }
   void removeChild(const std::shared_ptr<Node>& c) {
-    byName.erase(folded(c->name));
+    byName.erase(c->name);
     children.erase(std::find(children.begin(), children.end(), c));
   }
 };
@@ -160,23 +175,37 @@ std::shared_ptr<Node> MemoryRegistry::root(Hive hive, std::u16string& path) cons
   return roots_[slot(hive)];
 }
 
-RegStatus MemoryRegistry::open(Hive hive, std::u16string_view pathView, RegAccess access, bool create,
+RegStatus MemoryRegistry::open(Hive hive, std::u16string_view path, RegAccess access, bool create,
                                std::unique_ptr<RegKey>& key) {
   std::lock_guard<std::recursive_mutex> g(*lock_);
   key.reset();
-  std::u16string path(pathView);
-  std::shared_ptr<Node> node = root(hive, path);
   const bool readOnly = readOnly_[slot(hive)];
-  for (const auto part : splitPath(path)) {
-    std::shared_ptr<Node> next = node->child(part);
-    if (!next) {
-      if (!create) return kRegNotFound;
-      if (readOnly) return kRegAccessDenied;
-      next = node->addChild(part);
+  Node* node = roots_[slot(hive)].get();
+  // The path's parts walked in place (HKEY_CLASSES_ROOT first through
+  // Software\Classes): an open copies no part of it.
+  RegStatus status = kRegOk;
+  auto walk = [&](std::u16string_view rest) {
+    std::size_t start = 0;
+    while (start <= rest.size() && status == kRegOk) {
+      std::size_t end = rest.find(u'\\', start);
+      if (end == std::u16string_view::npos) end = rest.size();
+      if (end > start) {
+        const std::u16string_view part = rest.substr(start, end - start);
+        Node* next = node->childNode(part);
+        if (!next) {
+          if (!create) status = kRegNotFound;
+          else if (readOnly) status = kRegAccessDenied;
+          else next = node->addChild(part).get();
+        }
+        node = next;
+      }
+      start = end + 1;
     }
-    node = std::move(next);
-  }
-  key = std::make_unique<MemoryKey>(node, lock_, !readOnly && access == RegAccess::ReadWrite);
+  };
+  if (hive == Hive::ClassesRoot) walk(u"Software\\Classes");
+  walk(path);
+  if (status != kRegOk) return status;
+  key = std::make_unique<MemoryKey>(node->shared_from_this(), lock_, !readOnly && access == RegAccess::ReadWrite);
   return kRegOk;
 }
 

@@ -114,6 +114,21 @@ class Fixture:
             self.admin = [os.path.join(modules, "softkey-admin")]
         for f in (self.host, self.module):
             expect(os.path.exists(f), "%s is not built" % f)
+        # The key type names the module where an installation puts it, never
+        # the build tree: the control reads module paths of at most 127
+        # characters, and the build tree may lie deeper. Under Wine that is
+        # where the script tests install it (C:\Program Files\Vartok\win32);
+        # natively the folder the build names in installed-modules-dir.
+        if self.installed:
+            self.configured = self.module
+        elif self.wine:
+            self.configured = "C:\\Program Files\\Vartok\\win32\\VtSoftKey.dll"
+        else:
+            record = os.path.join(args.build, "installed-modules-dir")
+            expect(os.path.exists(record), "%s is missing: build the preset first" % record)
+            with open(record) as f:
+                self.configured = os.path.join(f.readline().rstrip("\n"), "VtSoftKey.so")
+            expect(os.path.exists(self.configured), "%s is not installed" % self.configured)
         self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.path("home/.config"),
                         XDG_CACHE_HOME=self.path("home/.cache"), XDG_DATA_HOME=self.path("home/.local/share"),
                         VARTOK_SOFTKEY_STORE=self.win_path(self.store) if self.wine else self.store,
@@ -175,7 +190,7 @@ class Fixture:
 
     def configure(self, origins):
         """The key type and the origin policy, where the host reads them."""
-        module = self.win_path(self.module) if self.wine else self.module
+        module = self.configured
         text = ("Windows Registry Editor Version 5.00\r\n\r\n"
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\r\n"
                 "\"TEVHardCtrlPath\"=\"%s\"\r\n\"TEVSoftCtrlPath\"=\"%s\"\r\n\"TEVCtrlEdition\"=\"1.0\"\r\n\r\n"
@@ -1313,6 +1328,12 @@ def main():
             pass
         print("files of the run kept in %s" % fx.dir)
     elif fx is not None:
+        # The configuration the run wrote stays (the test command checks
+        # that no key type names the build tree); the rest goes.
+        for name in os.listdir(fx.dir):
+            if name.endswith(".reg"):
+                shutil.copyfile(os.path.join(fx.dir, name),
+                                os.path.join(args.work, "last-%s-%s-%s" % (args.browser, args.host, name)))
         shutil.rmtree(fx.dir, ignore_errors=True)
     print("%s with the %s host took %.1f s" % (args.browser, args.host, time.monotonic() - started))
     print("%d passed, %d failed" % (passed, failed))

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "platform/memory_registry.h"
 #include "support/control_fixture.h"
+#include "support/forwarding_registry.h"
 
 namespace vt::test {
 namespace {
@@ -149,6 +151,73 @@ TEST_F(KeyTypeRegistryTest, ASubkeyWhosePathWouldNotFitIsPassedOver) {
   writeString(registry, Hive::LocalMachine, path(tooLong), u"TEVHardCtrlPath", u"too long");
   writeString(registry, Hive::LocalMachine, path(fits), u"TEVHardCtrlPath", u"fits");
   EXPECT_EQ(found(u"01"), u"fits");
+}
+
+// Counts the opens of each key (openKey and createKey alike).
+class CountingRegistry : public ForwardingRegistry {
+ public:
+  using ForwardingRegistry::ForwardingRegistry;
+  RegStatus createKey(Hive h, std::u16string_view p, RegAccess a, std::unique_ptr<RegKey>& k) override {
+    ++opens[std::u16string(p)];
+    return ForwardingRegistry::createKey(h, p, a, k);
+  }
+  RegStatus openKey(Hive h, std::u16string_view p, RegAccess a, std::unique_ptr<RegKey>& k) override {
+    ++opens[std::u16string(p)];
+    return ForwardingRegistry::openKey(h, p, a, k);
+  }
+  std::map<std::u16string, int> opens;
+};
+
+TEST_F(KeyTypeRegistryTest, ALookupOpensTheKeyTypesSubkeyOnceForAllItsValues) {
+  // Two types, every value set, so that each of the four reads has data.
+  for (const char16_t* name : {u"KeyAA01", u"KeyBB02"}) {
+    const std::u16string p = path(name);
+    writeString(registry, Hive::LocalMachine, p, u"TEVHardCtrlPath", std::u16string(name) + u".hard");
+    writeString(registry, Hive::LocalMachine, p, u"TEVSoftCtrlPath", std::u16string(name) + u".soft");
+    writeString(registry, Hive::LocalMachine, p, u"TEVCtrlEdition", u"1.0");
+    writeDword(registry, Hive::LocalMachine, p, u"TEVMID", 7);
+  }
+  CountingRegistry counting(registry);
+  KeyTypeRegistry counted(counting);
+  const KeyTypeIndex index = counted.indexTypes();
+  struct Case {
+    const char* name;
+    KeyTypeRef ref;
+    const char16_t* subkey;
+  };
+  const Case cases[] = {
+      {"by code", KeyTypeRef(u"02"), u"KeyBB02"},
+      {"through a walk's reference", KeyTypeRef(u"01", index.firstSubkeyFor(u"01")), u"KeyAA01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    counting.opens.clear();
+    KeyTypeConfig config;
+    ASSERT_TRUE(counted.findType(c.ref, config));
+    EXPECT_EQ(config.hardCtrlPath, std::u16string(c.subkey) + u".hard");
+    EXPECT_EQ(config.softCtrlPath, std::u16string(c.subkey) + u".soft");
+    EXPECT_EQ(config.ctrlEdition, u"1.0");
+    EXPECT_EQ(config.mid, 7u);
+    EXPECT_EQ(counting.opens[path(c.subkey)], 1) << "the subkey is opened once, not once per value";
+  }
+  counting.opens.clear();
+  KeyTypeConfig listed[2];
+  counted.listTypes(listed, 2);
+  EXPECT_EQ(listed[1].hardCtrlPath, u"KeyBB02.hard");
+  EXPECT_EQ(counting.opens[path(u"KeyAA01")], 1) << "listing opens each subkey once";
+  EXPECT_EQ(counting.opens[path(u"KeyBB02")], 1) << "listing opens each subkey once";
+}
+
+TEST_F(KeyTypeRegistryTest, ASubkeyGoneBeforeItsValuesAreReadReadsAsOneWithoutThem) {
+  // A walk found it; it is gone when the lookup comes: the lookup by code
+  // finds none, and a listing's record reads as a key type with no values.
+  add({u"KeyAA01"});
+  const KeyTypeIndex index = table.indexTypes();
+  registry.deleteTree(Hive::LocalMachine, path(u"KeyAA01"));
+  KeyTypeConfig c;
+  c.hardCtrlPath = u"before";
+  EXPECT_FALSE(table.findType(KeyTypeRef(u"01", index.firstSubkeyFor(u"01")), c));
+  EXPECT_EQ(c.hardCtrlPath, u"before") << "false leaves the record as it was";
 }
 
 }  // namespace

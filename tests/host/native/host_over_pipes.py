@@ -10,7 +10,11 @@ type (VARTOK_CONFIG) and one for the policy as the machine's file
 (VARTOK_MACHINE_CONFIG: written by this test, running as root, 0644 in a
 folder of its own, as /etc/vartok/vartok.reg must be);
 win32/win64 run vartok-host.exe under Wine against the prefix's registry (the
-key type is written there and removed again). Each check prints its name;
+key type is written there and removed again). The key type names the software
+key where an installation puts it (natively the folder named in
+BUILD_DIR/installed-modules-dir, under Wine C:\\Program Files\\Vartok\\ARCH),
+never the build tree: the control reads module paths of at most 127
+characters, and the build tree may lie deeper. Each check prints its name;
 a failed one prints what it got. Exit 0 only when every check passed.
 """
 import json
@@ -109,7 +113,7 @@ moddir = os.path.join(build, "modules")
 if wine:
     host = program(os.path.join(bindir, "vartok-host.exe"))
     admin = program(os.path.join(moddir, "softkey-admin.exe"))
-    module = winpath(os.path.join(moddir, "VtSoftKey.dll"))
+    module = "C:\\Program Files\\Vartok\\%s\\VtSoftKey.dll" % mode
     keypath = "HKLM\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07"
     reg("delete", "HKLM\\SOFTWARE\\Orvane\\CertDllConfig", "/f")
     for name in ("TEVHardCtrlPath", "TEVSoftCtrlPath"):
@@ -122,10 +126,12 @@ else:
     admin = [os.path.join(moddir, "softkey-admin")]
     config = os.path.join(work, "vartok.reg")
     no_policy = os.path.join(work, "no-policy.reg")
+    with open(os.path.join(build, "installed-modules-dir")) as f:
+        installed = f.readline().rstrip("\n")
     key_type = ("Windows Registry Editor Version 5.00\n\n"
                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\n"
                 "\"TEVHardCtrlPath\"=\"%s\"\n\"TEVSoftCtrlPath\"=\"%s\"\n\"TEVCtrlEdition\"=\"1.0\"\n"
-                % ((os.path.join(moddir, "VtSoftKey.so"),) * 2))
+                % ((os.path.join(installed, "VtSoftKey.so"),) * 2))
     # The policy as regedit writes a REG_MULTI_SZ: UTF-16LE strings, each
     # ended by a NUL, and one NUL more.
     def policy_section(*origins):
