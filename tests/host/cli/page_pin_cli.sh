@@ -5,20 +5,21 @@
 # VARTOK_SOFTKEY_PIN and VARTOK_P11_PIN serve local code only and a page's
 # PIN comes from the person, through a scripted pinentry that is told the
 # site and the key.
-#   page_pin_cli.sh VARTOK-CLI VTSOFTKEY-MODULE VTP11KEY-MODULE SOFTKEY-ADMIN SCRIPTED-PINENTRY WORK-DIR
+#   page_pin_cli.sh VARTOK-CLI INSTALLED-MODULES-RECORD SOFTKEY-ADMIN SCRIPTED-PINENTRY WORK-DIR
+# INSTALLED-MODULES-RECORD is the build's installed-modules-dir: the modules
+# are configured where the build installed them, a short folder, since the
+# control takes module paths of up to 127 characters and the build tree may
+# be deeper.
 # Exit status 0 when every case passed; each failure is printed as [FAIL].
 set -uo pipefail
-cli=$1 softkey_module=$2 p11key_module=$3 admin=$4 pinentry=$5 work=$6
+cli=$1 record=$2 admin=$3 pinentry=$4 work=$5
 softhsm=/usr/lib/softhsm/libsofthsm2.so
 rm -rf "$work" && mkdir -p "$work/log" "$work/home" || exit 1
 failed=0
 fail() { echo "[FAIL] $*"; failed=1; }
 
-# The control takes module paths of up to 127 characters and the build tree
-# may be deeper: the module is copied to a short folder of this run's own.
-short=$(mktemp -d) || exit 1
-trap 'rm -rf "$short"' EXIT
-cp "$softkey_module" "$short/sk.so" && cp "$p11key_module" "$short/p11.so" || exit 1
+IFS= read -r modules <"$record" && [ -f "$modules/VtSoftKey.so" ] && [ -f "$modules/VtP11Key.so" ] ||
+  { echo "[FAIL] no installed modules in the folder $record names: build the preset"; exit 1; }
 
 pin=246810 wrong=135790 sopin=87654321
 export HOME=$work/home VARTOK_SOFTKEY_STORE=$work/store
@@ -34,9 +35,9 @@ printf 'allow https://bank.example\nallow https://shop.example\n' >"$HOME/.confi
 reg=$work/keytype.reg
 {
   printf 'Windows Registry Editor Version 5.00\r\n'
-  for t in SoftK07:sk.so P11Ky08:p11.so; do
+  for t in SoftK07:VtSoftKey.so P11Ky08:VtP11Key.so; do
     printf '\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\%s]\r\n"TEVHardCtrlPath"="%s"\r\n"TEVSoftCtrlPath"="%s"\r\n' \
-      "${t%%:*}" "$short/${t#*:}" "$short/${t#*:}"
+      "${t%%:*}" "$modules/${t#*:}" "$modules/${t#*:}"
   done
 } >"$reg"
 export VARTOK_PINENTRY=$pinentry FAKE_PINENTRY_LOG=$work/pinentry.log
