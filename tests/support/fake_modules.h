@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -169,6 +170,9 @@ class FakeModuleLoader : public ModuleLoader {
   std::vector<std::u16string> systemNames_;
   std::vector<std::string> lookups_;
   std::vector<std::string> journal_;
+  // Calls from several threads at once (the concurrency and consent tests)
+  // record their loads and journal entries under it.
+  std::mutex recordMutex_;
 };
 
 namespace fake {
