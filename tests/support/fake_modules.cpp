@@ -86,7 +86,10 @@ int FakeModule::slot() {
   return slot_;
 }
 
-void FakeModule::journal(std::string entry) { loader_.journal_.push_back(std::move(entry)); }
+void FakeModule::journal(std::string entry) {
+  std::lock_guard<std::mutex> lock(loader_.recordLock_);
+  loader_.journal_.push_back(std::move(entry));
+}
 
 namespace {
 // A size query answered with size 0, a call that succeeds with nothing.
@@ -136,9 +139,15 @@ FakeModule& FakeModule::keyDefaults(bool onlyMissing) {
 class FakeLoaded : public LoadedModule {
  public:
   FakeLoaded(FakeModuleLoader& owner, FakeModule& module) : owner_(owner), module_(module) {}
-  ~FakeLoaded() override { ++owner_.frees_; }
+  ~FakeLoaded() override {
+    std::lock_guard<std::mutex> lock(owner_.recordLock_);
+    ++owner_.frees_;
+  }
   void* symbol(const char* name) override {
-    owner_.lookups_.push_back(name);
+    {
+      std::lock_guard<std::mutex> lock(owner_.recordLock_);
+      owner_.lookups_.push_back(name);
+    }
     return module_.find(name);
   }
 
@@ -165,17 +174,23 @@ FakeModule& FakeModuleLoader::addKey(const std::u16string& path, const std::stri
 }
 
 std::unique_ptr<LoadedModule> FakeModuleLoader::load(std::u16string_view path) {
-  attempted_.emplace_back(path);
   auto it = modules_.find(std::u16string(path));
-  if (it == modules_.end()) return nullptr;
-  ++loads_;
-  loaded_.emplace_back(path);
+  {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    attempted_.emplace_back(path);
+    if (it == modules_.end()) return nullptr;
+    ++loads_;
+    loaded_.emplace_back(path);
+  }
   if (onLoad) onLoad();
   return std::make_unique<FakeLoaded>(*this, *it->second);
 }
 
 std::unique_ptr<LoadedModule> FakeModuleLoader::loadSystem(std::u16string_view name) {
-  systemNames_.emplace_back(name);
+  {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    systemNames_.emplace_back(name);
+  }
   return load(name);
 }
 

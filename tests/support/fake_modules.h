@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -162,6 +163,9 @@ class FakeModuleLoader : public ModuleLoader {
   friend class FakeLoaded;
   friend class FakeModule;
   std::map<std::u16string, std::unique_ptr<FakeModule>> modules_;
+  // Pages on two threads load at once (the consent tests): the records are
+  // written under this; tests read them after the threads are joined.
+  std::mutex recordLock_;
   int loads_ = 0;
   int frees_ = 0;
   std::vector<std::u16string> loaded_;
