@@ -87,7 +87,7 @@ int FakeModule::slot() {
 }
 
 void FakeModule::journal(std::string entry) {
-  std::lock_guard<std::mutex> lock(loader_.recordMutex_);
+  std::lock_guard<std::mutex> lock(loader_.recordLock_);
   loader_.journal_.push_back(std::move(entry));
 }
 
@@ -140,12 +140,12 @@ class FakeLoaded : public LoadedModule {
  public:
   FakeLoaded(FakeModuleLoader& owner, FakeModule& module) : owner_(owner), module_(module) {}
   ~FakeLoaded() override {
-    std::lock_guard<std::mutex> lock(owner_.recordMutex_);
+    std::lock_guard<std::mutex> lock(owner_.recordLock_);
     ++owner_.frees_;
   }
   void* symbol(const char* name) override {
     {
-      std::lock_guard<std::mutex> lock(owner_.recordMutex_);
+      std::lock_guard<std::mutex> lock(owner_.recordLock_);
       owner_.lookups_.push_back(name);
     }
     return module_.find(name);
@@ -174,11 +174,10 @@ FakeModule& FakeModuleLoader::addKey(const std::u16string& path, const std::stri
 }
 
 std::unique_ptr<LoadedModule> FakeModuleLoader::load(std::u16string_view path) {
-  decltype(modules_)::iterator it;
+  auto it = modules_.find(std::u16string(path));
   {
-    std::lock_guard<std::mutex> lock(recordMutex_);
+    std::lock_guard<std::mutex> lock(recordLock_);
     attempted_.emplace_back(path);
-    it = modules_.find(std::u16string(path));
     if (it == modules_.end()) return nullptr;
     ++loads_;
     loaded_.emplace_back(path);
@@ -189,7 +188,7 @@ std::unique_ptr<LoadedModule> FakeModuleLoader::load(std::u16string_view path) {
 
 std::unique_ptr<LoadedModule> FakeModuleLoader::loadSystem(std::u16string_view name) {
   {
-    std::lock_guard<std::mutex> lock(recordMutex_);
+    std::lock_guard<std::mutex> lock(recordLock_);
     systemNames_.emplace_back(name);
   }
   return load(name);

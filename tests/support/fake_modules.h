@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vartok/key_module.h"
+#include "core/module_exports.h"
 #include "platform/module_loader.h"
 
 namespace vt::test {
@@ -163,6 +163,9 @@ class FakeModuleLoader : public ModuleLoader {
   friend class FakeLoaded;
   friend class FakeModule;
   std::map<std::u16string, std::unique_ptr<FakeModule>> modules_;
+  // Pages on two threads load at once (the consent tests): the records are
+  // written under this; tests read them after the threads are joined.
+  std::mutex recordLock_;
   int loads_ = 0;
   int frees_ = 0;
   std::vector<std::u16string> loaded_;
@@ -170,9 +173,6 @@ class FakeModuleLoader : public ModuleLoader {
   std::vector<std::u16string> systemNames_;
   std::vector<std::string> lookups_;
   std::vector<std::string> journal_;
-  // Calls from several threads at once (the concurrency and consent tests)
-  // record their loads and journal entries under it.
-  std::mutex recordMutex_;
 };
 
 namespace fake {
