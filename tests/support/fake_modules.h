@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/module_exports.h"
+#include "vartok/key_module.h"
 #include "platform/module_loader.h"
 
 namespace vt::test {
