@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "assuan.h"
+#include "platform/secret.h"
 #include "fuzz_check.h"
 
 using vt::fuzz::check;
