@@ -111,7 +111,7 @@ TEST(ModcheckReport, JsonHasTheFieldsAndCounts) {
 
 TEST(ModcheckExports, TheSeventeenOnceEach) {
   EXPECT_EQ(exportTable().size(), 17u);
-  for (const ExportSpec& e : exportTable()) {
+  for (const ExportEntry& e : exportTable()) {
     EXPECT_EQ(findExport(e.name), &e) << e.name;
     const bool fetched = e.shape == Shape::Fixed || e.shape == Shape::Request || e.shape == Shape::Check;
     EXPECT_EQ(fetched, e.offeredBytes > 0) << e.name;

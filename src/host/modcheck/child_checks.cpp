@@ -87,14 +87,14 @@ std::string describe(const Answer& a, bool text) {
 
 class Caller {
  public:
-  Caller(const ExportSpec& spec, void* fn, const ChildOptions& o) : spec_(spec), fn_(fn) {
+  Caller(const ExportEntry& entry, void* fn, const ChildOptions& o) : entry_(entry), fn_(fn) {
     base_.setSerial(o.serial.empty() ? "MODCHECK0001" : o.serial);
     base_.dn = o.dn.empty() ? "CN=modcheck,O=Vartok" : o.dn;
     base_.request = o.request.empty() ? "CN=modcheck" : o.request;
   }
-  const ExportSpec& spec() const { return spec_; }
-  bool hasOutput() const { return spec_.shape == Shape::Query || spec_.shape == Shape::Fixed || spec_.shape == Shape::Request; }
-  bool textOutput() const { return hasOutput() && !spec_.binary; }
+  const ExportEntry& entry() const { return entry_; }
+  bool hasOutput() const { return entry_.shape == Shape::Query || entry_.shape == Shape::Fixed || entry_.shape == Shape::Request; }
+  bool textOutput() const { return hasOutput() && !entry_.binary; }
 
   Inputs inputs(const Variant* v = nullptr) const {
     Inputs in = base_;
@@ -120,7 +120,7 @@ class Caller {
       if (!args.empty()) args += ", ";
       args += d;
     };
-    for (Input i : spec_.inputs) {
+    for (Input i : entry_.inputs) {
       switch (i) {
         case Input::Serial: add(reinterpret_cast<Word>(in.serial.data()), "serial=" + quoted(in.serial.data())); break;
         case Input::Dn: add(reinterpret_cast<Word>(in.dn.c_str()), "dn=" + quoted(in.dn)); break;
@@ -150,10 +150,10 @@ class Caller {
       add(reinterpret_cast<Word>(out ? out->data() : nullptr),
           out ? "out=" + str(static_cast<long>(out->size())) + "-byte buffer" : std::string("out=NULL"));
       add(reinterpret_cast<Word>(&sizeVar), "size=" + str(size));
-    } else if (spec_.shape == Shape::Check) {
+    } else if (entry_.shape == Shape::Check) {
       add(reinterpret_cast<Word>(out ? out->data() : nullptr), str(out ? static_cast<long>(out->size()) : 0) + "-byte buffer");
     }
-    if (announce) emit({"C", std::string(spec_.name) + "(" + args + ")"});
+    if (announce) emit({"C", std::string(entry_.name) + "(" + args + ")"});
     const CallOutcome o = callExport(fn_, words);
     Answer a;
     a.status = o.result;
@@ -171,7 +171,7 @@ class Caller {
   // The call as the control makes it, with the buffer the control offers
   // (for a size query: the query, then a buffer of the size asked for).
   Answer callWith(Inputs& in, bool announce, std::uint8_t fill = 0) {
-    switch (spec_.shape) {
+    switch (entry_.shape) {
       case Shape::Query: {
         Answer q = call(in, nullptr, 0, announce);
         if (q.status != 0 || q.size < 0 || q.size > kMax) return q;
@@ -181,15 +181,15 @@ class Caller {
       case Shape::Fixed:
       case Shape::Request:
       case Shape::Check: {
-        GuardedBuffer b(static_cast<std::size_t>(spec_.offeredSize), fill);
-        return call(in, &b, spec_.offeredSize, announce);
+        GuardedBuffer b(static_cast<std::size_t>(entry_.offeredSize), fill);
+        return call(in, &b, entry_.offeredSize, announce);
       }
       default: return call(in, nullptr, 0, announce);
     }
   }
 
  private:
-  const ExportSpec& spec_;
+  const ExportEntry& entry_;
   void* fn_;
   Inputs base_;
 };
@@ -218,7 +218,7 @@ Verdict checkQuery(Caller& c) {
   if (a.status != 0)
     return fail("the size query asked for " + str(q.size) + " bytes, and the call with a buffer of " + str(q.size) +
                 " bytes " + describe(a, false) + ": the answer does not fit the size the query gave");
-  if (c.spec().name == std::string_view("getAllCertDN") && a.size > 0) {
+  if (c.entry().name == std::string_view("getAllCertDN") && a.size > 0) {
     std::string first(reinterpret_cast<const char*>(a.bytes.data()), strnlen(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()));
     first = first.substr(0, first.find('|'));
     if (!first.empty()) emit({"H", "dn", first});
@@ -228,7 +228,7 @@ Verdict checkQuery(Caller& c) {
 
 Verdict checkSizes(Caller& c) {
   Inputs in = c.inputs();
-  const ExportSpec& s = c.spec();
+  const ExportEntry& s = c.entry();
   if (s.shape == Shape::Query) {
     const Answer q = c.call(in, nullptr, 0);
     if (q.status != 0) return skip("the size query answered " + str(q.status));
@@ -292,7 +292,7 @@ Verdict checkOutput(Caller& c) {
 
 Verdict checkRetry(Caller& c) {
   Inputs in = c.inputs();
-  const ExportSpec& s = c.spec();
+  const ExportEntry& s = c.entry();
   int offer = 0;
   if (s.shape == Shape::Query) {
     const Answer q = c.call(in, nullptr, 0);
@@ -329,7 +329,7 @@ Verdict checkRetry(Caller& c) {
               "): the control's one retry ends in -1101");
 }
 
-std::vector<Variant> limitVariants(const ExportSpec& s) {
+std::vector<Variant> limitVariants(const ExportEntry& s) {
   std::vector<Variant> v;
   const std::string other = nonAsciiText();
   bool pin = false;  // InitCard's PIN comes twice, the same text
@@ -365,7 +365,7 @@ std::vector<Variant> limitVariants(const ExportSpec& s) {
 }
 
 Verdict checkLimits(Caller& c) {
-  const std::vector<Variant> variants = limitVariants(c.spec());
+  const std::vector<Variant> variants = limitVariants(c.entry());
   if (variants.empty()) return skip("takes no text");
   std::string evidence;
   for (const Variant& v : variants) {
@@ -379,11 +379,11 @@ Verdict checkLimits(Caller& c) {
 }
 
 Verdict checkThreads(Caller& c, int threads) {
-  if (c.spec().changesKey) return skip("changes the key: not called from several threads by the tool");
-  const bool outputToo = c.spec().name != std::string_view("GetPubKeySignValue");  // signatures may be randomised
+  if (c.entry().changesKey) return skip("changes the key: not called from several threads by the tool");
+  const bool outputToo = c.entry().name != std::string_view("GetPubKeySignValue");  // signatures may be randomised
   const Answer alone = c.callDefault();
   constexpr int kRounds = 25;
-  emit({"C", std::string(c.spec().name) + " from " + str(threads) + " threads, " + str(kRounds) + " calls each"});
+  emit({"C", std::string(c.entry().name) + " from " + str(threads) + " threads, " + str(kRounds) + " calls each"});
   std::mutex m;
   std::string first;
   int differing = 0;
@@ -408,8 +408,8 @@ Verdict checkThreads(Caller& c, int threads) {
 
 Verdict checkTiming(Caller& c) {
   using clock = std::chrono::steady_clock;
-  const int most = c.spec().changesKey ? 3 : 200;
-  emit({"C", std::string(c.spec().name) + " timed, up to " + str(most) + " calls"});
+  const int most = c.entry().changesKey ? 3 : 200;
+  emit({"C", std::string(c.entry().name) + " timed, up to " + str(most) + " calls"});
   double total = 0, slowest = 0;
   int n = 0;
   const auto budget = clock::now() + std::chrono::seconds(2);
@@ -428,16 +428,16 @@ Verdict checkTiming(Caller& c) {
 
 struct CheckStep {
   const char* id;
-  bool (*applies)(const ExportSpec&);
+  bool (*applies)(const ExportEntry&);
 };
 
-bool always(const ExportSpec&) { return true; }
-bool withOutput(const ExportSpec& s) { return s.shape == Shape::Query || s.shape == Shape::Fixed || s.shape == Shape::Request; }
-bool isQuery(const ExportSpec& s) { return s.shape == Shape::Query; }
-bool textOut(const ExportSpec& s) { return withOutput(s) && !s.binary; }
-bool countedOut(const ExportSpec& s) { return s.shape == Shape::Query || s.shape == Shape::Request; }
-bool retries(const ExportSpec& s) { return s.shape == Shape::Query || s.shape == Shape::Fixed; }
-bool takesText(const ExportSpec& s) { return !s.inputs.empty(); }
+bool always(const ExportEntry&) { return true; }
+bool withOutput(const ExportEntry& s) { return s.shape == Shape::Query || s.shape == Shape::Fixed || s.shape == Shape::Request; }
+bool isQuery(const ExportEntry& s) { return s.shape == Shape::Query; }
+bool textOut(const ExportEntry& s) { return withOutput(s) && !s.binary; }
+bool countedOut(const ExportEntry& s) { return s.shape == Shape::Query || s.shape == Shape::Request; }
+bool retries(const ExportEntry& s) { return s.shape == Shape::Query || s.shape == Shape::Fixed; }
+bool takesText(const ExportEntry& s) { return !s.inputs.empty(); }
 
 const CheckStep kSteps[] = {
     {"cdecl", always},      {"query", isQuery},      {"sizes", withOutput}, {"nul", textOut},
@@ -465,7 +465,7 @@ int listExports(const ChildOptions& o) {
     return 2;
   }
   std::string present, absent;
-  for (const ExportSpec& s : exportTable()) {
+  for (const ExportEntry& s : exportTable()) {
     std::string& list = session.symbol(s.name) ? present : absent;
     list += (list.empty() ? "" : " ") + std::string(s.name);
     if (session.symbol(s.name)) emit({"X", s.name});
@@ -521,23 +521,23 @@ int runChild(const ChildOptions& o) {
   installFaultTrap();
   if (o.group == "exports") return listExports(o);
   if (o.group == "loadfree") return loadAndFree(o);
-  const ExportSpec* spec = findExport(o.group);
-  if (!spec) return 2;
+  const ExportEntry* entry = findExport(o.group);
+  if (!entry) return 2;
   ModuleSession session;
   if (!session.open(o.module, o.typeCode)) {
     emit({"L", "the module cannot be loaded"});
     return 2;
   }
-  void* fn = session.symbol(spec->name);
+  void* fn = session.symbol(entry->name);
   if (!fn) return 2;
-  Caller caller(*spec, fn, o);
+  Caller caller(*entry, fn, o);
   int index = 0;
   for (const CheckStep& step : kSteps) {
-    if (!step.applies(*spec)) continue;
+    if (!step.applies(*entry)) continue;
     if (index++ < o.from) continue;
-    emit({"B", str(index - 1), step.id, spec->name});
+    emit({"B", str(index - 1), step.id, entry->name});
     const Verdict v = runStep(step.id, caller, o);
-    emit({"R", step.id, spec->name, v.status, v.evidence});
+    emit({"R", step.id, entry->name, v.status, v.evidence});
   }
   emit({"Z"});
   return 0;

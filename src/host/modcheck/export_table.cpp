@@ -19,7 +19,7 @@ constexpr int kCspSize = VT_CSP_NAME_OFFERED_SIZE;
 
 // In the order they are checked: GetMediaID gives the serial number and
 // getAllCertDN the DN that later exports take.
-const ExportSpec kTable[] = {
+const ExportEntry kTable[] = {
     {"GetMediaID", Shape::Fixed, {}, false, VT_MEDIA_ID_BUFFER_SIZE, VT_MEDIA_ID_BUFFER_SIZE, VT_MEDIA_ID_BUFFER_SIZE},
     {"GetListNum", Shape::Count, {}},
     {"CheckDriver", Shape::Check, {}, false, kCheck, kCheck},
@@ -41,10 +41,10 @@ const ExportSpec kTable[] = {
 
 }  // namespace
 
-std::span<const ExportSpec> exportTable() { return kTable; }
+std::span<const ExportEntry> exportTable() { return kTable; }
 
-const ExportSpec* findExport(std::string_view name) {
-  for (const ExportSpec& e : kTable)
+const ExportEntry* findExport(std::string_view name) {
+  for (const ExportEntry& e : kTable)
     if (name == e.name) return &e;
   return nullptr;
 }

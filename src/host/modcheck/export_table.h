@@ -20,7 +20,7 @@ enum class Shape {
 // The inputs an export takes before its output, in order.
 enum class Input { Serial, Dn, DnWithLength, Random4, KeyInfo, RequestText, Pin, Certificates, ResultOut };
 
-struct ExportSpec {
+struct ExportEntry {
   const char* name;
   Shape shape;
   std::span<const Input> inputs;
@@ -31,7 +31,7 @@ struct ExportSpec {
   bool changesKey = false;   // initialises, creates or removes: not run from threads
 };
 
-std::span<const ExportSpec> exportTable();
-const ExportSpec* findExport(std::string_view name);
+std::span<const ExportEntry> exportTable();
+const ExportEntry* findExport(std::string_view name);
 
 }  // namespace vt::modcheck

@@ -143,7 +143,7 @@ Report runChecks(const RunOptions& o, const std::function<void(const CheckResult
   }
   report.anyExport = !listing.exports.empty();
   if (!report.anyExport) return report;
-  for (const ExportSpec& s : exportTable())
+  for (const ExportEntry& s : exportTable())
     for (const std::string& e : listing.exports)
       if (e == s.name) runner.checkExport(e);
   runner.runGroup("loadfree");
