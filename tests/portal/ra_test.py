@@ -33,7 +33,17 @@ env = dict(os.environ, HOME=os.path.join(work, "home"), VARTOK_SOFTKEY_STORE=os.
            VARTOK_SOFTKEY_PIN=PIN)
 reg = os.path.join(work, "softkey-keytype.reg")
 env.pop("VARTOK_PINENTRY", None)
-module = os.path.join(build, "modules", "VtSoftKey.so")
+# The key type names the module where an installation puts it, never the
+# build tree: the control reads module paths of at most 127 characters, and
+# the build tree may lie deeper. The build names that folder in
+# installed-modules-dir.
+record = os.path.join(build, "installed-modules-dir")
+if not os.path.isfile(record):
+    raise SystemExit("[FAIL] %s is missing: build the preset first" % record)
+with open(record) as f:
+    module = os.path.join(f.readline().rstrip("\n"), "VtSoftKey.so")
+if not os.path.isfile(module):
+    raise SystemExit("[FAIL] %s is not installed: build the preset first" % module)
 with open(reg, "w") as f:
     f.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\CertDllConfig\\SoftK07]\r\n"
             "\"TEVHardCtrlPath\"=\"%s\"\r\n\"TEVSoftCtrlPath\"=\"%s\"\r\n\"TEVCtrlEdition\"=\"1.0\"\r\n" % (module, module))
