@@ -31,7 +31,7 @@
 #include "core/consent.h"
 #include "core/control.h"
 #include "core/env.h"
-#include "host/native/frame.h"
+#include "host/native/wire_message.h"
 #include "host/native/frame_states.h"
 #include "host/native/request.h"
 
@@ -43,9 +43,9 @@ class Session {
   // key types nor the policy can be known; every request is refused.
   Session(const Env& env, bool configUnreadable) : env_(env), configUnreadable_(configUnreadable) {}
 
-  // The answer to one frame (JSON text, at most kMaxMessageBytes), or
+  // The answer to one wire message (JSON text, at most kMaxMessageBytes), or
   // nullopt when it had no usable id: the host cannot answer and ends.
-  std::optional<std::string> answer(Frame& frame) noexcept;
+  std::optional<std::string> answer(WireMessage& message) noexcept;
 
   // The configuration was loaded again (the host follows a changed one).
   void setConfigUnreadable(bool unreadable) { configUnreadable_ = unreadable; }
@@ -63,7 +63,7 @@ class Session {
 // Why a connection ended.
 enum class HostEnd { InputEnded, Unanswerable, Truncated, WriteFailed };
 
-// Reads frames and writes answers until the input ends or cannot be answered.
+// Reads wire messages and writes answers until the input ends or cannot be answered.
 // `beforeEach`, when given, runs before each request is answered.
 HostEnd serve(ByteSource& in, ByteSink& out, Session& session,
               const std::function<void()>& beforeEach = {}) noexcept;
