@@ -200,7 +200,7 @@ TEST_F(CspNameTest, SizeRulesAndTheTextReturned) {
   EXPECT_EQ(logText(), "");
 }
 
-TEST_F(CspNameTest, UsesTheSoftModuleAndSetsNothingOnFrameFailures) {
+TEST_F(CspNameTest, UsesTheSoftModuleAndSetsNothingOnCallPathFailures) {
   addKey(u"KeyC_03", 0);
   addKeyType(u"KeyD_04", {modulePath(0), u""});                  // soft path empty
   addKeyType(u"KeyE_05", {modulePath(0), u"c:\\keys\\none.dll"});  // soft path wrong

@@ -113,7 +113,7 @@ const MediaIdFailure kMediaIdFailures[] = {
      -200, {"k0 GetMediaID 2600", "k0 GetMediaID 2601"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetMediaIdFailureTest, ::testing::ValuesIn(kMediaIdFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetMediaIdFailureTest, ::testing::ValuesIn(kMediaIdFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MediaIdTest, AModuleAskingForMoreIsCalledAgainWithSizePlusOneBytes) {

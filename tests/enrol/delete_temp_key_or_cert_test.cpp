@@ -130,7 +130,7 @@ const FailureCase kFailures[] = {
     {"dn_of_2600_bytes", std::u16string(2600, u'd'), u"01", u"SN", nullptr, -10003, u"The parameter is error.", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, DeleteTempKeyOrCertFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, DeleteTempKeyOrCertFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -140,7 +140,7 @@ const FailureCase kFailures[] = {
     {"serial_of_128_bytes", u"01", std::u16string(128, u's'), nullptr, -10003, u"The parameter is error.", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetAllCertDNFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetAllCertDNFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetAllCertDNTest, ASerialOf127BytesFits) {

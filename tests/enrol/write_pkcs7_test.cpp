@@ -157,7 +157,7 @@ const FailureCase kFailures[] = {
      [](WritePKCS7Test& t, FakeModule&) { t.p7Module.ret = -10002; }, -10002, u"Other error.", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, WritePKCS7FailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, WritePKCS7FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WritePKCS7Test, APositiveModuleCodeIsReturnedInLongResultToo) {
