@@ -41,8 +41,6 @@ char32_t lower(char32_t c) {
   return c;
 }
 
-bool isLabelChar(char32_t c) { return isDigit(c) || (c >= 'a' && c <= 'z') || c == '-' || c == '_'; }
-
 // The dotted-quad form that browsers serialise: four decimal numbers 0-255
 // without leading zeros. Shorter, octal or hexadecimal forms are refused,
 // not read as the address a browser would make of them.
