@@ -136,7 +136,7 @@ struct CspCase {
 const CspCase kCspCases[] = {
     {"answer_fits", answerText("Orvane Key CSP v1.0"), 0, u"Orvane Key CSP v1.0", {"k0 CSPName 259"}},
     {"259_bytes_of_text_fill_the_first_buffer",
-     [](char* out, int* size) {
+     [](char* out, int* /*size*/) {
        std::memset(out, 'n', 259);
        return 0;
      },

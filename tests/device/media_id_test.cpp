@@ -139,7 +139,7 @@ TEST_F(MediaIdTest, AModuleAskingForMoreIsCalledAgainWithSizePlusOneBytes) {
 
 TEST_F(MediaIdTest, TextWithoutItsNulIsReadOnlyToTheBuffersEnd) {
   addKey(u"KeyC_03", 0);
-  key(0).on<fake::GetMediaID>([](char* out, int* size) {
+  key(0).on<fake::GetMediaID>([](char* out, int* /*size*/) {
     std::memset(out, 'y', 2600);  // no terminator anywhere
     return 0;
   });
