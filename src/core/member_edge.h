@@ -80,8 +80,8 @@ inline HResult reportAtEdge(Report report, const Admission& refused) noexcept {
   return reportAtEdge(report, refused.code);
 }
 
-// `env` is what the control works against. A caller that the origin policy
-// refuses gets status::kPageNotAllowed and nothing else happens: no module
+// `env` is what the control works against. A caller that is not admitted
+// (admitWithConsent) gets status::kPageNotAllowed and nothing else happens: no module
 // is loaded, no out value is written but `statusOut`, the member's own copy
 // of its status where it has one.
 template <class Body>

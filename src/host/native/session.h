@@ -15,14 +15,16 @@
 //                               text, or the message table's text when the
 //                               member raised none}, "errorNo"}
 // Requests the host refuses before any member runs get "ok": false with a
-// code of host_errors.h, or -10006 for a page the policy does not allow or
-// whose origins are not both given exactly. "errorNo" is always the frame's
+// code of host_errors.h, or -10006 for a page that is not admitted (the
+// policy or the person does not allow it) or whose origins are not both
+// given exactly. "errorNo" is always the frame's
 // errorNo after the request (the connection's own for a request that names
 // no frame).
 //
 // An admission is answered {"id", "ok": true, "allowed": true|false}: whether
-// the policy allows both origins, reading the policy only (no key type, no
-// module, no errorNo). A frame's end is answered {"id", "ok": true}.
+// the policy allows both origins or, without one, the person allowed the
+// site or may still be asked (nobody is asked here, no key type, no module,
+// no errorNo). A frame's end is answered {"id", "ok": true}.
 #pragma once
 #include <functional>
 #include <optional>
@@ -31,9 +33,9 @@
 #include "core/consent.h"
 #include "core/control.h"
 #include "core/env.h"
-#include "host/native/wire_message.h"
 #include "host/native/frame_states.h"
 #include "host/native/request.h"
+#include "host/native/wire_message.h"
 
 namespace vt::native {
 
