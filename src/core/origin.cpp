@@ -6,7 +6,6 @@
 #include "codec/utf8.h"
 #include "core/idna.h"
 #include "core/public_suffix.h"
-#include "core/punycode.h"
 
 namespace vt {
 

@@ -4,7 +4,6 @@
 
 #include "core/error_no.h"
 #include "vartok/key_module.h"
-#include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 #include "support/log_record_text.h"
