@@ -1,6 +1,7 @@
-// One module call of a member, its call path: find the key type, load its module, look up
-// the export, (for most members) fit the key serial number into its fixed
-// buffer, call, and free the module before the member publishes anything.
+// One module call of a member, its call path: find the key type, load its
+// module, look up the export, (for the members that name a key by its serial
+// number) fit that into its fixed buffer, call, and free the module before
+// the member publishes anything.
 // A gate that applies to every module call goes in here once, and so does
 // telling the module who calls (VtSetCallerContext) before its first export.
 #pragma once
