@@ -1,9 +1,10 @@
 // The browser host's input: JSON requests in wire messages from the
-// extension, whatever bytes they are. What must hold: the host returns, reads no byte past its
-// input, answers no more messages than it was sent, and every answer is one
-// JSON object of at most 1 MiB with an integer id, ok, errorNo, and for a
-// failure a number and a message. The origin of the seeds is allowed, so
-// that requests reach the member table and the arguments' conversion.
+// extension, whatever bytes they are. What must hold: the host returns,
+// reads no byte past its input, answers no more messages than it was sent,
+// and every answer is one JSON object of at most 1 MiB with an integer id,
+// ok, errorNo, and for a failure a number and a message. The origin of the
+// seeds is allowed, so that requests reach the member table and the
+// arguments' conversion.
 #include <cstdint>
 #include <cstring>
 #include <memory>

@@ -67,7 +67,8 @@ def main():
         got = twice_included(text)
         ok = got == want
         failures += not ok
-        print("[%s] fixture: %s%s" % (" ok " if ok else "FAIL", name, "" if ok else ": found %r, want %r" % (got, want)))
+        why = "" if ok else ": found %r, want %r" % (got, want)
+        print("[%s] fixture: %s%s" % (" ok " if ok else "FAIL", name, why))
 
     files = twice_files = 0
     for top in SOURCE_DIRS:

@@ -65,7 +65,8 @@ class Session {
 // Why a connection ended.
 enum class HostEnd { InputEnded, Unanswerable, Truncated, WriteFailed };
 
-// Reads wire messages and writes answers until the input ends or cannot be answered.
+// Reads wire messages and writes answers until the input ends or cannot be
+// answered.
 // `beforeEach`, when given, runs before each request is answered.
 HostEnd serve(ByteSource& in, ByteSink& out, Session& session,
               const std::function<void()>& beforeEach = {}) noexcept;

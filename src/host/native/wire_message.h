@@ -48,8 +48,8 @@ struct WireMessage {
 // How much of an oversized message is kept to find its id.
 inline constexpr std::size_t kHeadBytes = 64;
 
-// Reads one wire message. Never reads past the length it was given, never holds
-// more than kMaxMessageBytes of one message. Throws std::bad_alloc only.
+// Reads one wire message. Never reads past the length it was given, never
+// holds more than kMaxMessageBytes of one message. Throws std::bad_alloc only.
 WireMessage readWireMessage(ByteSource& in);
 
 // The length prefix and the message, as one block of bytes.

@@ -1,5 +1,5 @@
-// Wire messages: lengths whose bytes are LF, CR and Ctrl-Z, the size limit, input
-// that ends early, and never a byte read past the message.
+// Wire messages: lengths whose bytes are LF, CR and Ctrl-Z, the size limit,
+// input that ends early, and never a byte read past the message.
 #include <gtest/gtest.h>
 
 #include <cstring>

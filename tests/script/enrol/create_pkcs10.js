@@ -1,5 +1,6 @@
 // CreatePKCS10 from script: the request text back, the page's parameters
-// carried unchanged; the call path's three failures raise the member's own texts.
+// carried unchanged; the call path's three failures raise the member's own
+// texts.
 function test() {
   var dll = moduleCopy("fakekey", "k1");
   setCallPathKeyTypes(dll);
