@@ -1,6 +1,6 @@
-// The call path's three failures for every member that calls a module: the key
-// type is not configured (-10002), its module cannot be loaded (-10000), the
-// export is missing (-10001). One table of members, each with the way it
+// The call path's three failures for every member that calls a module: the
+// key type is not configured (-10002), its module cannot be loaded (-10000),
+// the export is missing (-10001). One table of members, each with the way it
 // reports, the out value a failure leaves and the log records it writes.
 #include <string>
 #include <tuple>
