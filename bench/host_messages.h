@@ -1,4 +1,4 @@
-// The requests a page sends most, framed as the extension writes them for
+// The requests a page sends most, as the wire messages the extension writes for
 // the native messaging host (one origin the host's policy allows), and the
 // check of an answer.  Shared by the native host benchmark and the Windows
 // one under Wine.

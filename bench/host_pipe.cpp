@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/native/extension_ids.h"
-#include "host_framing.h"
+#include "host_wire_round_trip.h"
 
 extern char** environ;
 
@@ -82,7 +82,7 @@ HostPipe::~HostPipe() {
 
 bool HostPipe::roundTrip(const std::string& message, std::string& answer) {
   if (!running()) return false;
-  return framedRoundTrip([this](const char* p, std::size_t n) { return writeAll(toHost_, p, n); },
+  return wireRoundTrip([this](const char* p, std::size_t n) { return writeAll(toHost_, p, n); },
                          [this](char* p, std::size_t n) { return readAll(fromHost_, p, n); }, message, answer);
 }
 

@@ -18,8 +18,8 @@ class HostPipe {
   HostPipe& operator=(const HostPipe&) = delete;
 
   bool running() const { return pid_ > 0; }
-  // One message out, one answer in; false when the host is gone or framed
-  // something that cannot be read.
+  // One message out, one answer in; false when the host is gone or sent
+  // a wire message that cannot be read.
   bool roundTrip(const std::string& message, std::string& answer);
 
  private:

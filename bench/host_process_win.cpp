@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/native/extension_ids.h"
-#include "host_framing.h"
+#include "host_wire_round_trip.h"
 
 namespace vt::bench {
 namespace {
@@ -95,7 +95,7 @@ long HostProcess::finish() {
 
 bool HostProcess::roundTrip(const std::string& message, std::string& answer) {
   if (!running() || !toHost_) return false;
-  return framedRoundTrip([this](const char* p, std::size_t n) { return writeAll(toHost_, p, n); },
+  return wireRoundTrip([this](const char* p, std::size_t n) { return writeAll(toHost_, p, n); },
                          [this](char* p, std::size_t n) { return readAll(fromHost_, p, n); }, message, answer);
 }
 

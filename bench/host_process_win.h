@@ -22,8 +22,8 @@ class HostProcess {
   HostProcess& operator=(const HostProcess&) = delete;
 
   bool running() const { return process_ != nullptr; }
-  // One message out, one answer in; false when the host is gone or framed
-  // something that cannot be read.
+  // One message out, one answer in; false when the host is gone or sent
+  // a wire message that cannot be read.
   bool roundTrip(const std::string& message, std::string& answer);
   // Closes the host's input and waits for it to end; its exit code, or -1
   // when it did not end within a minute (it is then killed).

@@ -111,7 +111,7 @@ World& world() {
   return w;
 }
 
-// The bare PKCS#11 frame of one call: what every module call of the
+// The bare PKCS#11 floor of one call: what every module call of the
 // PKCS#11 key must do before its own work.
 void bareP11() {
   void* lib = dlopen(kSoftHsm, RTLD_NOW | RTLD_LOCAL);

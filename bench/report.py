@@ -247,7 +247,7 @@ fig.tight_layout()
 fig.savefig(os.path.join(out, "growth.png"), dpi=110)
 written = ["report.json", "ratios.png", "growth.png"]
 if wine or host or wine_host:
-    # Under Wine the ratios to the bare frame and the host's to the direct
+    # Under Wine the ratios to the bare floor and the host's to the direct
     # call; natively the host's to the direct call.
     panels = ([(arch, rows) for arch, rows in wine.items()] +
               [("host " + arch, h["round_trips"]) for arch, h in wine_host.items()] + ([("host", host)] if host else []))

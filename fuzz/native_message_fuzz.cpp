@@ -1,9 +1,10 @@
-// The browser host's input: framed JSON requests from the extension, whatever
-// bytes they are. What must hold: the host returns, reads no byte past its
-// input, answers no more messages than it was sent, and every answer is one
-// JSON object of at most 1 MiB with an integer id, ok, errorNo, and for a
-// failure a number and a message. The origin of the seeds is allowed, so
-// that requests reach the member table and the arguments' conversion.
+// The browser host's input: JSON requests in wire messages from the
+// extension, whatever bytes they are. What must hold: the host returns,
+// reads no byte past its input, answers no more messages than it was sent,
+// and every answer is one JSON object of at most 1 MiB with an integer id,
+// ok, errorNo, and for a failure a number and a message. The origin of the
+// seeds is allowed, so that requests reach the member table and the
+// arguments' conversion.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,7 @@
 #include "core/diagnostic_log.h"
 #include "core/env.h"
 #include "fuzz_support.h"
-#include "host/native/frame.h"
+#include "host/native/wire_message.h"
 #include "host/native/session.h"
 #include "platform/memory_registry.h"
 
@@ -103,19 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Answers out;
     serve(in, out, session);
     check(in.at() <= size, "nothing is read past the input");
-    // Each frame takes at least its 4-byte length.
+    // Each wire message takes at least its 4-byte length.
     check(out.count <= size / 4, "no more answers than messages");
   }
   // The input as one message body.
   {
     Session session(env, false);
-    Frame f;
-    f.status = FrameStatus::Message;
+    WireMessage f;
+    f.status = ReadStatus::Message;
     f.body.append(reinterpret_cast<const char*>(data), size);
     if (auto a = session.answer(f)) {
       Answers check;
-      std::string framed = encodeFrame(*a);
-      check.write(framed.data(), framed.size());
+      std::string wire = encodeWireMessage(*a);
+      check.write(wire.data(), wire.size());
     }
   }
   return 0;

@@ -3,7 +3,7 @@
 # timed (floor and control interleaved, median of batches with the spread)
 # and counted in instructions (callgrind); under Wine,
 # x86 and x64, the members through the registered Vartok.dll by Invoke and
-# the vtable beside the bare frame, and vartok-host.exe's round trip and
+# the vtable beside the bare floor, and vartok-host.exe's round trip and
 # first answer beside the member called directly; the native messaging
 # host's round trip against the member called directly; memory over 100,000 calls of each
 # member (peak resident size) and leaks under valgrind; in one run.
@@ -44,7 +44,7 @@ members="GetIDValue getMediaID getAllMediaID/types:1 checkDevice CreatePKCS10 Wr
 
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; printf 'Z:%s' "$p"; }
 for arch in win32 win64; do
-  echo "[bench] under Wine, $arch: Vartok.dll through Invoke and the vtable, and the bare frame"
+  echo "[bench] under Wine, $arch: Vartok.dll through Invoke and the vtable, and the bare floor"
   cmake --preset "$arch" >/dev/null
   cmake --build --preset "$arch" -j 6 --target vt_com_bench >"build/bench-build-$arch.log" 2>&1 || { tail -30 "build/bench-build-$arch.log"; exit 1; }
   case "$arch" in win32) sysdir='C:\windows\syswow64' ;; win64) sysdir='C:\windows\system32' ;; esac
@@ -129,7 +129,7 @@ sort -o "$out/memory.txt" "$out/memory.txt"
 /usr/bin/python3 bench/report.py "$out" "$(nproc)" "$load" | tee "$out/report.txt"
 
 echo
-echo "[bench] the project's key-type modules per call (software key; PKCS#11 over SoftHSM2 beside the bare PKCS#11 frame)"
+echo "[bench] the project's key-type modules per call (software key; PKCS#11 over SoftHSM2 beside the bare PKCS#11 floor)"
 cmake --build --preset linux --target vt_module_bench >>build/bench-build.log 2>&1 || { tail -30 build/bench-build.log; exit 1; }
 build/linux/bench/vt_module_bench --benchmark_min_time="$min_time" --benchmark_out="$out/modules.json" \
   --benchmark_out_format=json 2>/dev/null | grep -E '^(floor|softkey|p11key)/'

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "bytes.h"
-#include "bytes.h"
 
 namespace softkey {
 

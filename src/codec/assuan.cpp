@@ -1,7 +1,5 @@
 #include "codec/assuan.h"
 
-#include "codec/hex.h"
-
 namespace vt::assuan {
 bool startsWithWord(std::string_view line, std::string_view word) {
   return line.substr(0, word.size()) == word && (line.size() == word.size() || line[word.size()] == ' ');

@@ -1,5 +1,6 @@
 // A key type's vendor module, loaded for one member call and freed when the
-// owner goes: frame steps 3 (find the key type), 4 (load) and 5 (export).
+// owner goes: the call path's steps that find the key type, load the module
+// and look up the export.
 #pragma once
 #include <memory>
 #include <string_view>

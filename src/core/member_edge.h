@@ -80,10 +80,10 @@ inline HResult reportAtEdge(Report report, const Admission& refused) noexcept {
   return reportAtEdge(report, refused.code);
 }
 
-// `env` is what the control works against. A caller that the origin policy
-// refuses gets status::kPageNotAllowed and nothing else happens: no module
-// is loaded, no out value is written but `statusOut`, the member's own copy
-// of its status where it has one.
+// `env` is what the control works against. A caller that is not admitted
+// (admitWithConsent) gets status::kPageNotAllowed and nothing else happens:
+// no module is loaded, no out value is written but `statusOut`, the member's
+// own copy of its status where it has one.
 template <class Body>
 HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
   try {

@@ -41,7 +41,7 @@ const char16_t* messageFor(StatusCode code) noexcept {
   return kOther;
 }
 
-const char16_t* frameMessageFor(StatusCode code) noexcept {
+const char16_t* callPathMessageFor(StatusCode code) noexcept {
   switch (code) {
     case status::kTypeNotConfigured: return u"Can not find Registry configure.";
     case status::kModuleNotLoadable: return u"Load DLL of registry configure failed.";

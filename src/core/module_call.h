@@ -1,6 +1,7 @@
-// One module call of a member: find the key type, load its module, look up
-// the export, (for most members) fit the key serial number into its fixed
-// buffer, call, and free the module before the member publishes anything.
+// One module call of a member, its call path: find the key type, load its
+// module, look up the export, (for the members that name a key by its serial
+// number) fit that into its fixed buffer, call, and free the module before
+// the member publishes anything.
 // A gate that applies to every module call goes in here once, and so does
 // telling the module who calls (VtSetCallerContext) before its first export.
 #pragma once
@@ -15,20 +16,20 @@
 
 namespace vt {
 
-// A module call's outcome. `inFrame` tells that it failed before the module
-// was called (-10002, -10000, -10001), which some members report with texts
-// of their own.
+// A module call's outcome. `failedInCallPath` tells that it failed before the
+// module was called (-10002, -10000, -10001), which some members report with
+// texts of their own.
 struct ModuleStatus {
   StatusCode code = status::kOk;
-  bool inFrame = false;
+  bool failedInCallPath = false;
   bool ok() const noexcept { return code == status::kOk; }
   operator StatusCode() const noexcept { return code; }
 };
 
 // The message a member publishes for a failed call: the message table's, or
-// with `frameTexts` the frame's own for the three frame failures.
-inline const char16_t* messageOf(const ModuleStatus& s, bool frameTexts) noexcept {
-  return frameTexts && s.inFrame ? frameMessageFor(s.code) : messageFor(s.code);
+// with `callPathTexts` the call path's own for its three failures.
+inline const char16_t* messageOf(const ModuleStatus& s, bool callPathTexts) noexcept {
+  return callPathTexts && s.failedInCallPath ? callPathMessageFor(s.code) : messageFor(s.code);
 }
 
 // Runs `body(fn)` or `body(fn, config)` with the export `name` of the type's

@@ -6,7 +6,6 @@
 #include "codec/utf8.h"
 #include "core/idna.h"
 #include "core/public_suffix.h"
-#include "core/punycode.h"
 
 namespace vt {
 
@@ -40,8 +39,6 @@ char32_t lower(char32_t c) {
   if (c >= 0x400 && c <= 0x40F) return c + 80;
   return c;
 }
-
-bool isLabelChar(char32_t c) { return isDigit(c) || (c >= 'a' && c <= 'z') || c == '-' || c == '_'; }
 
 // The dotted-quad form that browsers serialise: four decimal numbers 0-255
 // without leading zeros. Shorter, octal or hexadecimal forms are refused,

@@ -27,7 +27,7 @@ HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int
     const StatusCode code = callCheckExport(env, bstrType, exportName).code;
     *longResult = code == status::kOk ? 1 : 0;
     // checkDevice keeps the codes negated: 1104 for a device that is not
-    // there, 10002, 10000, 10001 for the frame's failures.
+    // there, 10002, 10000, 10001 for the call path's failures.
     setErrorNo(negate ? -code : code);
     return kSOk;
   });

@@ -29,7 +29,7 @@ HResult Control::CSPName(BstrIn bstrType, Bstr* bstrCspName) noexcept {
           name = buffer.empty() ? std::u16string() : fromThreadAnsi(textInBuffer(buffer));
           return c;
         });
-    if (!code.inFrame) putBstr(bstrCspName, name);
+    if (!code.failedInCallPath) putBstr(bstrCspName, name);
     setErrorNo(code);
     return kSOk;
   });

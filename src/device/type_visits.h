@@ -1,5 +1,5 @@
 // What the media ID, key count and PIN cache members share around their
-// per-type step: the frame of a member over one key type (getMediaID,
+// per-type step: the shape of a member over one key type (getMediaID,
 // getMediaIDCounts), and how a member over every configured key type
 // (getAllMediaID, getAllMediaIDCounts, clearAllPinCache) turns its visits
 // into errorNo and its result. Each member keeps its own step and answer.

@@ -35,7 +35,7 @@ HResult Control::CreatePKCS10(BstrIn szReq, BstrIn szKeyType, BstrIn szKeySN, Bs
           if (c == status::kOk && (size < 0 || size > kRequestBuffer)) return status::kModuleSizeInvalid;
           return c;
         });
-    // The frame's three failures have texts of this member's own.
+    // The call path's three failures have texts of this member's own.
     if (!code.ok()) return publishError(code, messageOf(code, true));
     // The length is used as the module gave it: one that counts the NUL
     // gives a string ending in a NUL character.

@@ -8,7 +8,6 @@
 #include "core/member_edge.h"
 #include "vartok/key_module.h"
 #include "core/log_scope.h"
-#include "platform/codepage.h"
 
 namespace vt {
 

@@ -12,7 +12,6 @@
 #include "enrol/big_endian.h"
 #include "enrol/pub_key_info.h"
 #include "enrol/sign_value_text.h"
-#include "platform/codepage.h"
 
 namespace vt {
 

@@ -51,7 +51,7 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
           return write(serial.c_str(), joined.c_str(), static_cast<int>(joined.size()));
         });
     *longResult = code;
-    // The frame's three failures have texts of this member's own.
+    // The call path's three failures have texts of this member's own.
     if (!code.ok()) return publishError(code, messageOf(code, true));
     setErrorNo(status::kOk);
     return kSOk;

@@ -1,4 +1,4 @@
-// GetIDValue: the plainest run of the method frame.
+// GetIDValue: the plainest run of the call path.
 #include <cstring>
 
 #include "core/error_no.h"
@@ -118,7 +118,7 @@ const FailureCase kFailures[] = {
      u"The parameter is error.", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetIDValueFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetIDValueFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) {
                            std::string n;
                            for (const char* p = info.param.name; *p; ++p) n += std::isalnum(*p) ? *p : '_';

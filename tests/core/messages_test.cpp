@@ -37,11 +37,11 @@ TEST(Messages, TableTextsAndTheFallback) {
   }
 }
 
-TEST(Messages, FrameTextsOnlyForTheThreeFrameFailures) {
-  EXPECT_EQ(std::u16string(frameMessageFor(-10002)), u"Can not find Registry configure.");
-  EXPECT_EQ(std::u16string(frameMessageFor(-10000)), u"Load DLL of registry configure failed.");
-  EXPECT_EQ(std::u16string(frameMessageFor(-10001)), u"DLL Interface Error.");
-  EXPECT_EQ(frameMessageFor(-10003), nullptr);
+TEST(Messages, CallPathTextsOnlyForTheCallPathsThreeFailures) {
+  EXPECT_EQ(std::u16string(callPathMessageFor(-10002)), u"Can not find Registry configure.");
+  EXPECT_EQ(std::u16string(callPathMessageFor(-10000)), u"Load DLL of registry configure failed.");
+  EXPECT_EQ(std::u16string(callPathMessageFor(-10001)), u"DLL Interface Error.");
+  EXPECT_EQ(callPathMessageFor(-10003), nullptr);
 }
 
 TEST(ErrorPublication, StoresTheCodeRaisesTheTextAndReturnsTheCode) {
@@ -52,7 +52,7 @@ TEST(ErrorPublication, StoresTheCodeRaisesTheTextAndReturnsTheCode) {
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->description, u"The Pin verifed error.");
   EXPECT_EQ(info->guid, Guid{});
-  EXPECT_EQ(publishError(-10002, frameMessageFor(-10002)), -10002);
+  EXPECT_EQ(publishError(-10002, callPathMessageFor(-10002)), -10002);
   info = takeErrorInfo();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->description, u"Can not find Registry configure.");

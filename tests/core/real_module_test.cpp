@@ -1,4 +1,4 @@
-// The frame against real module files built from modules/, loaded through
+// The call path against real module files built from modules/, loaded through
 // the real loader, with the configuration in the process's real registry
 // (the Win32 registry under Wine, the in-memory one on Linux).
 #include <fstream>
@@ -62,7 +62,7 @@ TEST_F(RealModuleTest, GetIDValueThroughTheRealLoaderAndRegistry) {
             "GetIDValue media=534E2D37 out=buf size=3\n");
 }
 
-TEST_F(RealModuleTest, ModuleCodesAndFrameFailuresReachErrorNo) {
+TEST_F(RealModuleTest, ModuleCodesAndCallPathFailuresReachErrorNo) {
   use(u"Zr");
   answer("GetIDValue qret=-200\n");
   Bstr id = nullptr;

@@ -79,7 +79,7 @@ TEST_F(CardInitTest, ALastKeyThatFailsGivesItsCode) {
   EXPECT_EQ(errorNo(), -200);
 }
 
-TEST_F(CardInitTest, ListFailuresAndFrameFailuresGoToErrorNo) {
+TEST_F(CardInitTest, ListFailuresAndCallPathFailuresGoToErrorNo) {
   addKeyType(u"KeyD_04", {u"c:\\keys\\none.dll"});
   addKey(u"KeyE_05", 1).remove("InitCard");
   key(1).on<fake::GetMediaID>(answerText("A"));

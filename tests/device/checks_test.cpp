@@ -136,7 +136,7 @@ struct CspCase {
 const CspCase kCspCases[] = {
     {"answer_fits", answerText("Orvane Key CSP v1.0"), 0, u"Orvane Key CSP v1.0", {"k0 CSPName 259"}},
     {"259_bytes_of_text_fill_the_first_buffer",
-     [](char* out, int* size) {
+     [](char* out, int* /*size*/) {
        std::memset(out, 'n', 259);
        return 0;
      },
@@ -200,7 +200,7 @@ TEST_F(CspNameTest, SizeRulesAndTheTextReturned) {
   EXPECT_EQ(logText(), "");
 }
 
-TEST_F(CspNameTest, UsesTheSoftModuleAndSetsNothingOnFrameFailures) {
+TEST_F(CspNameTest, UsesTheSoftModuleAndSetsNothingOnCallPathFailures) {
   addKey(u"KeyC_03", 0);
   addKeyType(u"KeyD_04", {modulePath(0), u""});                  // soft path empty
   addKeyType(u"KeyE_05", {modulePath(0), u"c:\\keys\\none.dll"});  // soft path wrong

@@ -113,7 +113,7 @@ TEST_F(DnLookupTest, GetCspNameWritesNoRecord) {
   EXPECT_EQ(logText(), "");
 }
 
-TEST_F(DnLookupTest, FrameFailuresLeaveTheOutValueUnset) {
+TEST_F(DnLookupTest, CallPathFailuresLeaveTheOutValueUnset) {
   addKeyType(u"KeyD_04", {modulePath(0), u"c:\\keys\\none.dll"});  // hard works, soft does not
   addKeyType(u"KeyE_05", {modulePath(0), u""});
   addKeyType(u"KeyF_06", {u"", modulePath(2)});

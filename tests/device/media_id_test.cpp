@@ -113,7 +113,7 @@ const MediaIdFailure kMediaIdFailures[] = {
      -200, {"k0 GetMediaID 2600", "k0 GetMediaID 2601"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetMediaIdFailureTest, ::testing::ValuesIn(kMediaIdFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetMediaIdFailureTest, ::testing::ValuesIn(kMediaIdFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MediaIdTest, AModuleAskingForMoreIsCalledAgainWithSizePlusOneBytes) {
@@ -139,7 +139,7 @@ TEST_F(MediaIdTest, AModuleAskingForMoreIsCalledAgainWithSizePlusOneBytes) {
 
 TEST_F(MediaIdTest, TextWithoutItsNulIsReadOnlyToTheBuffersEnd) {
   addKey(u"KeyC_03", 0);
-  key(0).on<fake::GetMediaID>([](char* out, int* size) {
+  key(0).on<fake::GetMediaID>([](char* out, int* /*size*/) {
     std::memset(out, 'y', 2600);  // no terminator anywhere
     return 0;
   });

@@ -42,7 +42,7 @@ TEST_F(ClearAllTest, VisitsEveryTypeInReverseAndSurvivesFailures) {
   }
 }
 
-TEST_F(ClearAllTest, FrameFailuresCountAsFailingVisitsAndAreLogged) {
+TEST_F(ClearAllTest, CallPathFailuresCountAsFailingVisitsAndAreLogged) {
   addKey(u"KeyA_01", 0);
   addKeyType(u"KeyB_02", {u"c:\\keys\\none.dll"});
   addKey(u"KeyC_03", 1).remove("clearAllPinCache");

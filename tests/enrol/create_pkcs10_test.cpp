@@ -4,7 +4,6 @@
 
 #include "core/error_no.h"
 #include "vartok/key_module.h"
-#include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 
@@ -137,7 +136,7 @@ const FailureCase kFailures[] = {
      u"The error occurred when Generating keypair.", 1},
     {"module_code_not_in_table", u"01", [](CreatePKCS10Test& t, FakeModule&) { t.p10Module.ret = -1104; }, -1104,
      u"Other error.", 1},
-    // Only the frame's own failures read with the frame's texts.
+    // Only the call path's own failures read with the call path's texts.
     {"module_returns_minus_10001", u"01", [](CreatePKCS10Test& t, FakeModule&) { t.p10Module.ret = -10001; }, -10001,
      u"Other error.", 1},
     {"length_above_4096", u"01", [](CreatePKCS10Test& t, FakeModule&) { t.p10Module.reportedSize = 4097; }, -10004,
@@ -146,7 +145,7 @@ const FailureCase kFailures[] = {
      -10004, u"Other error.", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, CreatePKCS10FailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, CreatePKCS10FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CreatePKCS10Test, APositiveModuleCodeIsReturnedAndStored) {

@@ -4,7 +4,6 @@
 
 #include "core/error_no.h"
 #include "vartok/key_module.h"
-#include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 #include "support/log_record_text.h"
@@ -130,7 +129,7 @@ const FailureCase kFailures[] = {
     {"dn_of_2600_bytes", std::u16string(2600, u'd'), u"01", u"SN", nullptr, -10003, u"The parameter is error.", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, DeleteTempKeyOrCertFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, DeleteTempKeyOrCertFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "core/error_no.h"
 #include "vartok/key_module.h"
-#include "crypto_fixtures.h"
 #include "platform/error_info.h"
 #include "support/control_fixture.h"
 #include "support/log_record_text.h"
@@ -140,7 +139,7 @@ const FailureCase kFailures[] = {
     {"serial_of_128_bytes", u"01", std::u16string(128, u's'), nullptr, -10003, u"The parameter is error.", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetAllCertDNFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetAllCertDNFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetAllCertDNTest, ASerialOf127BytesFits) {

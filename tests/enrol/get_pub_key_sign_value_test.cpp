@@ -187,7 +187,7 @@ const FailureCase kFailures[] = {
      [](GetPubKeySignValueTest& t, FakeModule&) { t.signModule.secondSize = 67; }, -10004, u"Other error.", 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, GetPubKeySignValueFailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, GetPubKeySignValueFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "crypto_fixtures.h"
-#include "codec/base64.h"
 #include "enrol/pkcs7_certificate.h"
 
 namespace vt::test {

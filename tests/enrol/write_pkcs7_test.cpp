@@ -3,7 +3,6 @@
 #include "core/error_no.h"
 #include "vartok/key_module.h"
 #include "crypto_fixtures.h"
-#include "platform/error_info.h"
 #include "support/control_fixture.h"
 
 namespace vt::test {
@@ -157,7 +156,7 @@ const FailureCase kFailures[] = {
      [](WritePKCS7Test& t, FakeModule&) { t.p7Module.ret = -10002; }, -10002, u"Other error.", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frame, WritePKCS7FailureTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(CallPath, WritePKCS7FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WritePKCS7Test, APositiveModuleCodeIsReturnedInLongResultToo) {

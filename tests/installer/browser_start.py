@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What a browser does with an installed host's manifest under Wine: reads
 it, checks it is for this host and this browser's extension, starts the
-program it names as that browser starts it, and sends one framed Version call.
+program it names as that browser starts it, and sends one Version call as a wire message.
 
     browser_start.py chromium|chrome|edge|firefox MANIFEST HOST ORIGIN [VERSION]
 

@@ -10,7 +10,7 @@
 #include "core/diagnostic_log.h"
 #include "core/env.h"
 #include "freed_memory_scan.h"
-#include "host/native/frame.h"
+#include "host/native/wire_message.h"
 #include "host/native/session.h"
 #include "key_store.h"
 #include "platform/memory_registry.h"
@@ -62,15 +62,15 @@ TEST(HostPinTest, AnInitCardRequestLeavesNoCopy) {
     SCOPED_TRACE(pin);
     const std::string request = std::string("{\"id\": 7, \"origin\": \"https://b.ex\", \"topOrigin\": \"https://b.ex\", \"member\": \"initCard\", \"args\": [\"") +
                                 pin + "\", \"07\"]}";
-    std::string bytes = native::encodeFrame(request);
+    std::string bytes = native::encodeWireMessage(request);
     std::optional<std::string> answer;
     {
       StringSource in(std::move(bytes));
       FreedMemoryScan scan(pin);
       {
         native::Session session(env, false);
-        native::Frame frame = native::readFrame(in);
-        answer = session.answer(frame);
+        native::WireMessage message = native::readWireMessage(in);
+        answer = session.answer(message);
       }
       scan.stop();
       EXPECT_EQ(scan.findings(), 0) << scan.report();

@@ -15,8 +15,7 @@
 // run by cscript is; a page on a machine without a policy is asked about
 // (pinentry), and "Allow once" serves the one call. `consent` lists the
 // person's remembered answers or withdraws one. --policy shows the origin
-// policy and which entries are
-// used.
+// policy and which entries are used.
 //
 // An ARG "@FILE" stands for the text of FILE. The member's result goes to
 // standard output, its errorNo and any failure with its message to

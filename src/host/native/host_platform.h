@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/native/frame.h"
+#include "host/native/wire_message.h"
 #include "platform/registry.h"
 
 namespace vt::native {

@@ -7,8 +7,9 @@
 // `origin` is the frame's own origin and `topOrigin` the top-level page's,
 // both as the browser reported them to the extension; `frame` is the
 // extension's number for the frame, whose errorNo the host keeps apart.
-// Parsing only finds the envelope: the origins are judged before the member
-// and its arguments are looked at.
+// The extension's own options page sends calls with "consent" and no
+// "origin" (session.cpp). Parsing only finds the envelope: the origins are
+// judged before the member and its arguments are looked at.
 #pragma once
 #include <optional>
 #include <string>

@@ -194,10 +194,10 @@ std::string Session::answerCall(Request& r) {
   return text;
 }
 
-std::optional<std::string> Session::answer(Frame& frame) noexcept {
-  std::string_view body(frame.body.c_str(), frame.body.size());
+std::optional<std::string> Session::answer(WireMessage& message) noexcept {
+  std::string_view body(message.body.c_str(), message.body.size());
   try {
-    if (frame.status == FrameStatus::TooLarge) {
+    if (message.status == ReadStatus::TooLarge) {
       BadRequest bad = oversizedRequest(body);
       if (!bad.id) return std::nullopt;
       return dump(failure(*bad.id, kBadRequest, bad.message));
@@ -217,16 +217,16 @@ std::optional<std::string> Session::answer(Frame& frame) noexcept {
 HostEnd serve(ByteSource& in, ByteSink& out, Session& session, const std::function<void()>& beforeEach) noexcept {
   for (;;) {
     try {
-      Frame frame = readFrame(in);
-      if (frame.status == FrameStatus::End) return HostEnd::InputEnded;
-      if (frame.status == FrameStatus::Truncated) return HostEnd::Truncated;
+      WireMessage message = readWireMessage(in);
+      if (message.status == ReadStatus::End) return HostEnd::InputEnded;
+      if (message.status == ReadStatus::Truncated) return HostEnd::Truncated;
       if (beforeEach) beforeEach();
-      std::optional<std::string> answer = session.answer(frame);
+      std::optional<std::string> answer = session.answer(message);
       if (!answer) return HostEnd::Unanswerable;
-      std::string bytes = encodeFrame(*answer);
+      std::string bytes = encodeWireMessage(*answer);
       if (!out.write(bytes.data(), bytes.size())) return HostEnd::WriteFailed;
     } catch (...) {
-      return HostEnd::Unanswerable;  // no memory even for a frame
+      return HostEnd::Unanswerable;  // no memory even for a wire message
     }
   }
 }

@@ -15,14 +15,16 @@
 //                               text, or the message table's text when the
 //                               member raised none}, "errorNo"}
 // Requests the host refuses before any member runs get "ok": false with a
-// code of host_errors.h, or -10006 for a page the policy does not allow or
-// whose origins are not both given exactly. "errorNo" is always the frame's
+// code of host_errors.h, or -10006 for a page that is not admitted (the
+// policy or the person does not allow it) or whose origins are not both
+// given exactly. "errorNo" is always the frame's
 // errorNo after the request (the connection's own for a request that names
 // no frame).
 //
 // An admission is answered {"id", "ok": true, "allowed": true|false}: whether
-// the policy allows both origins, reading the policy only (no key type, no
-// module, no errorNo). A frame's end is answered {"id", "ok": true}.
+// the policy allows both origins or, without one, the person allowed the
+// site or may still be asked (nobody is asked here, no key type, no module,
+// no errorNo). A frame's end is answered {"id", "ok": true}.
 #pragma once
 #include <functional>
 #include <optional>
@@ -31,9 +33,9 @@
 #include "core/consent.h"
 #include "core/control.h"
 #include "core/env.h"
-#include "host/native/frame.h"
 #include "host/native/frame_states.h"
 #include "host/native/request.h"
+#include "host/native/wire_message.h"
 
 namespace vt::native {
 
@@ -43,9 +45,9 @@ class Session {
   // key types nor the policy can be known; every request is refused.
   Session(const Env& env, bool configUnreadable) : env_(env), configUnreadable_(configUnreadable) {}
 
-  // The answer to one frame (JSON text, at most kMaxMessageBytes), or
+  // The answer to one wire message (JSON text, at most kMaxMessageBytes), or
   // nullopt when it had no usable id: the host cannot answer and ends.
-  std::optional<std::string> answer(Frame& frame) noexcept;
+  std::optional<std::string> answer(WireMessage& message) noexcept;
 
   // The configuration was loaded again (the host follows a changed one).
   void setConfigUnreadable(bool unreadable) { configUnreadable_ = unreadable; }
@@ -63,7 +65,8 @@ class Session {
 // Why a connection ended.
 enum class HostEnd { InputEnded, Unanswerable, Truncated, WriteFailed };
 
-// Reads frames and writes answers until the input ends or cannot be answered.
+// Reads wire messages and writes answers until the input ends or cannot be
+// answered.
 // `beforeEach`, when given, runs before each request is answered.
 HostEnd serve(ByteSource& in, ByteSink& out, Session& session,
               const std::function<void()>& beforeEach = {}) noexcept;

@@ -2,7 +2,7 @@
 // file sets binary mode first. Input is unbuffered: requests carry PINs,
 // and the runtime's buffer would keep the last one, unwiped, for as long as
 // the host runs; unbuffered, each read goes straight into the caller's
-// buffer (a frame's wiping body).
+// buffer (a wire message's wiping body).
 #include <cstdio>
 
 #include "host/native/host_platform.h"

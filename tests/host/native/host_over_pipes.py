@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real vartok-host over pipes, as a browser runs it: one process per
-connection, frames in, frames out, with the software key module configured.
+connection, wire messages in and out, with the software key module configured.
 
     host_over_pipes.py native BUILD_DIR WORK_DIR
     host_over_pipes.py win32|win64 BUILD_DIR WORK_DIR
@@ -71,7 +71,7 @@ def program_raw(winname):
     return ["bash", os.path.join(repo, "scripts", "wine-run.sh"), mode, winname]
 
 
-def frame(body):
+def wire(body):
     if not isinstance(body, bytes):
         body = json.dumps(body).encode()
     return struct.pack("=I", len(body)) + body
@@ -164,26 +164,26 @@ with open(os.path.join(build, "generated", "extension_chromium_id.h")) as f:
     chromium_id = re.search(r'kChromiumExtensionId = "([a-p]{32})"', f.read()).group(1)
 host_cmd = host + ["chrome-extension://%s/" % chromium_id]
 
-print("one connection: members, statuses, frame sizes")
+print("one connection: members, statuses, wire message sizes")
 big_pkcs7 = "A" * 70000
 msgs = [
-    frame(req(1, "Version", [])),
-    frame(req(2, "getMediaID", ["07"])),
-    frame(req(3, "GetIDValue", ["05", "SN-1"])),
-    frame(req(4, "errorNo", [])),
-    frame(req(5, "initCard", [PIN, "07"])),
-    frame(req(6, "CreatePKCS10", ["CN=Pipe User;KEY=EC256", "07", KEY])),
-    frame(req(7, "Version", [], origin=None)),
+    wire(req(1, "Version", [])),
+    wire(req(2, "getMediaID", ["07"])),
+    wire(req(3, "GetIDValue", ["05", "SN-1"])),
+    wire(req(4, "errorNo", [])),
+    wire(req(5, "initCard", [PIN, "07"])),
+    wire(req(6, "CreatePKCS10", ["CN=Pipe User;KEY=EC256", "07", KEY])),
+    wire(req(7, "Version", [], origin=None)),
     # Length prefixes whose bytes are LF, CR and Ctrl-Z (end of file in text mode).
-    frame(padded('{"id": 10}', 0x0A)),
-    frame(padded('{"id": 13}', 0x0D)),
-    frame(padded('{"id": 26}', 0x1A)),
-    frame(padded(json.dumps(req(266, "errorNo", [])), 0x10A)),
-    frame(padded(json.dumps(req(269, "errorNo", [])), 0x10D)),
-    frame(padded(json.dumps(req(282, "errorNo", [])), 0x11A)),
-    frame(req(70, "WritePKCS7", [big_pkcs7, "07", KEY])),
-    frame(padded(json.dumps(req(99, "Version", [])), 1024 * 1024 + 1)),
-    frame(req(100, "Version", [])),
+    wire(padded('{"id": 10}', 0x0A)),
+    wire(padded('{"id": 13}', 0x0D)),
+    wire(padded('{"id": 26}', 0x1A)),
+    wire(padded(json.dumps(req(266, "errorNo", [])), 0x10A)),
+    wire(padded(json.dumps(req(269, "errorNo", [])), 0x10D)),
+    wire(padded(json.dumps(req(282, "errorNo", [])), 0x11A)),
+    wire(req(70, "WritePKCS7", [big_pkcs7, "07", KEY])),
+    wire(padded(json.dumps(req(99, "Version", [])), 1024 * 1024 + 1)),
+    wire(req(100, "Version", [])),
 ]
 rc, out, err = run(host_cmd, b"".join(msgs), env)
 got, whole = answers(out)
@@ -233,9 +233,9 @@ refused = [("another site", "https://evil.example", ORIGIN),
            ("a refused top-level page", ORIGIN, "https://evil.example"),
            ("a top-level origin with a path", ORIGIN, ORIGIN + "/x"), ("no top-level origin", ORIGIN, None)]
 members = [("getMediaID", ["07"]), ("Version", []), ("errorNo", [])]
-rc, out, err = run(host_cmd, b"".join(frame(req(i, *members[i % 3], origin=o, top=t))
+rc, out, err = run(host_cmd, b"".join(wire(req(i, *members[i % 3], origin=o, top=t))
                                       for i, (_, o, t) in enumerate(refused))
-                   + frame(req(99, "getMediaID", ["07"])), env)
+                   + wire(req(99, "getMediaID", ["07"])), env)
 got, _ = answers(out)
 check(len(got) == len(refused) + 1, "one answer per request", got)
 for (what, _, _), a in zip(refused, got):
@@ -247,7 +247,7 @@ if wine:
     policy_env = env
 else:
     policy_env = dict(env, VARTOK_CONFIG=config, VARTOK_MACHINE_CONFIG=os.path.join(work, "no-machine.reg"))
-rc, out, err = run(host_cmd, frame(req(1, "Version", [])), policy_env)
+rc, out, err = run(host_cmd, wire(req(1, "Version", [])), policy_env)
 got, _ = answers(out)
 message = got[0].get("error", {}).get("message", "") if got else ""
 check(len(got) == 1 and got[0].get("error", {}).get("number") == -10006 and message.startswith(NOT_ALLOWED)
@@ -258,7 +258,7 @@ if wine:
     check(rc == 0, "the origin policy in the registry again", err)
 
 print("a new connection is a new process")
-rc, out, err = run(host_cmd, frame(req(1, "errorNo", [])), env)
+rc, out, err = run(host_cmd, wire(req(1, "errorNo", [])), env)
 got, _ = answers(out)
 check(rc == 0 and len(got) == 1 and got[0].get("value") == 0, "errorNo starts at 0", (rc, got))
 
@@ -266,19 +266,19 @@ print("who starts the host")
 for what, args in [("another Chromium extension", ["chrome-extension://abcdefghijklmnopabcdefghijklmnop/"]),
                    ("another Firefox add-on", ["/tmp/com.orvane.vartok.json", "evil@example.com"]),
                    ("no caller named", [])]:
-    rc, out, err = run(host + args, frame(req(1, "Version", [])), env)
+    rc, out, err = run(host + args, wire(req(1, "Version", [])), env)
     check(rc == 1 and out == b"" and b"refused" in err and b"only the Vartok extension" in err,
           what + ": nothing answered, exit 1 and why on standard error", (rc, out, err))
-rc, out, err = run(host + ["/tmp/com.orvane.vartok.json", "vartok@orvane.example"], frame(req(1, "Version", [])), env)
+rc, out, err = run(host + ["/tmp/com.orvane.vartok.json", "vartok@orvane.example"], wire(req(1, "Version", [])), env)
 check(rc == 0 and answers(out)[0][:1] and answers(out)[0][0].get("ok") is True, "Firefox's arguments: served",
       (rc, err))
 
 print("messages the host cannot answer end it")
-for name, data in [("not an object", frame(b"[1, 2]")),
-                   ("no id", frame(req(None, "Version", []))),
+for name, data in [("not an object", wire(b"[1, 2]")),
+                   ("no id", wire(req(None, "Version", []))),
                    ("a length past the end of input", struct.pack("=I", 100) + b'{"id": 1'),
                    ("half a length", b"\x05\x00")]:
-    rc, out, err = run(host_cmd, frame(req(1, "Version", [])) + data + frame(req(2, "Version", [])), env)
+    rc, out, err = run(host_cmd, wire(req(1, "Version", [])) + data + wire(req(2, "Version", [])), env)
     got, _ = answers(out)
     check(rc == 1 and [a.get("id") for a in got] == [1], name + ": answers before it, then ends with 1", (rc, got))
 
@@ -310,7 +310,7 @@ if not wine:
         got = []
         # The answer to a short request after it shows that the host is done
         # with the first, as between a page's calls.
-        for request in (frame(req(1, "initCard", [secret, "99"])), frame(b'{"id": 2}')):
+        for request in (wire(req(1, "initCard", [secret, "99"])), wire(b'{"id": 2}')):
             p.stdin.write(request)
             p.stdin.flush()
             head = p.stdout.read(4)
@@ -358,7 +358,7 @@ if not wine:
     ]
     try:
         for request, want, prompts, what in steps:
-            p.stdin.write(frame(request))
+            p.stdin.write(wire(request))
             p.stdin.flush()
             head = p.stdout.read(4)
             a = json.loads(p.stdout.read(struct.unpack("=I", head)[0]) if len(head) == 4 else b"{}")
@@ -379,12 +379,12 @@ if not wine:
     bad = os.path.join(work, "bad.reg")
     with open(bad, "w") as f:
         f.write("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane]\nnot a value\n")
-    rc, out, err = run(host_cmd, frame(req(1, "Version", [])) + frame(req(2, "errorNo", [])),
+    rc, out, err = run(host_cmd, wire(req(1, "Version", [])) + wire(req(2, "errorNo", [])),
                        dict(env, VARTOK_CONFIG=bad))
     got, _ = answers(out)
     check(len(got) == 2 and all(a.get("error", {}).get("number") == -2147023887 for a in got)
           and b"bad.reg" in err, "a malformed file: every request refused, the reason on standard error", (got, err))
-    rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])),
+    rc, out, err = run(host_cmd, wire(req(1, "getMediaID", ["07"])),
                        dict(env, VARTOK_CONFIG=os.path.join(work, "missing.reg"),
                             VARTOK_MACHINE_CONFIG=os.path.join(work, "missing.reg")))
     got, _ = answers(out)
@@ -395,7 +395,7 @@ if not wine:
     # Only a file that root wrote and only root may change is the machine's.
     for mode_bits, what in ((0o664, "group-writable"), (0o646, "writable by others")):
         os.chmod(machine, mode_bits)
-        rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])), env)
+        rc, out, err = run(host_cmd, wire(req(1, "getMediaID", ["07"])), env)
         got, _ = answers(out)
         check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887
               and b"machine" in err and b"vartok.reg" in err,
@@ -404,7 +404,7 @@ if not wine:
     link = os.path.join(work, "link.reg")
     if not os.path.lexists(link):
         os.symlink(machine, link)
-    rc, out, err = run(host_cmd, frame(req(1, "getMediaID", ["07"])), dict(env, VARTOK_MACHINE_CONFIG=link))
+    rc, out, err = run(host_cmd, wire(req(1, "getMediaID", ["07"])), dict(env, VARTOK_MACHINE_CONFIG=link))
     got, _ = answers(out)
     check(len(got) == 1 and got[0].get("error", {}).get("number") == -2147023887,
           "a link in place of the machine file: every request refused", got)
@@ -413,7 +413,7 @@ if not wine:
     print("one host follows a changed configuration")
 
     def exchange(p, request):
-        p.stdin.write(frame(request))
+        p.stdin.write(wire(request))
         p.stdin.flush()
         head = p.stdout.read(4)
         return json.loads(p.stdout.read(struct.unpack("=I", head)[0])) if len(head) == 4 else {}

@@ -67,8 +67,8 @@ class SessionTest : public ControlTest {
   // The answer to one message body; a null JSON value when there is none.
   Json askRaw(const std::string& body, bool configUnreadable = false) {
     Session session(env, configUnreadable);
-    Frame f;
-    f.status = FrameStatus::Message;
+    WireMessage f;
+    f.status = ReadStatus::Message;
     f.body.append(body.data(), body.size());
     std::optional<std::string> a = session.answer(f);
     if (!a) return Json();
@@ -124,7 +124,7 @@ const StatusCase kStatusCases[] = {
     {"positive_module_code_leaves_the_text_unset", [](SessionTest&) { Module::idReturn = 7; }, "GetIDValue",
      {"01", "SN-1"}, true, "", 0, nullptr, 7},
     {"type_not_configured", nullptr, "GetIDValue", {"09", "SN-1"}, false, nullptr, -10002, "Other error.", -10002},
-    {"the_frame_message_of_CreatePKCS10", nullptr, "CreatePKCS10", {"CN=x", "09", "SN-1"}, false, nullptr, -10002,
+    {"the_call_path_message_of_CreatePKCS10", nullptr, "CreatePKCS10", {"CN=x", "09", "SN-1"}, false, nullptr, -10002,
      "Can not find Registry configure.", -10002},
     {"module_not_loadable", [](SessionTest& t) { t.addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll"}); },
      "GetIDValue", {"02", "SN-1"}, false, nullptr, -10000, "The system cannot find the file specified.", -10000},
@@ -364,8 +364,8 @@ Json framed(int id, int64_t frame, const std::string& member, Json args = Json::
 TEST_F(SessionTest, EachFrameHasAnErrorNoOfItsOwn) {
   Session session(env, false);
   auto send = [&](const Json& r) {
-    Frame f;
-    f.status = FrameStatus::Message;
+    WireMessage f;
+    f.status = ReadStatus::Message;
     const std::string body = r.dump();
     f.body.append(body.data(), body.size());
     std::optional<std::string> a = session.answer(f);
@@ -482,8 +482,8 @@ TEST_F(SessionTest, AnAnswerOverOneMiBIsRefused) {
 
 TEST_F(SessionTest, AnOversizedMessageIsAnsweredByTheIdAtItsStart) {
   Session session(env, false);
-  Frame f;
-  f.status = FrameStatus::TooLarge;
+  WireMessage f;
+  f.status = ReadStatus::TooLarge;
   const std::string head = R"({"id": 77, "origin": "https://bank.example", "member": "WritePKCS7", "a)";
   f.body.append(head.data(), kHeadBytes);
   auto a = session.answer(f);
@@ -493,8 +493,8 @@ TEST_F(SessionTest, AnOversizedMessageIsAnsweredByTheIdAtItsStart) {
   EXPECT_EQ(j["error"]["number"], kBadRequest);
   EXPECT_EQ(j["error"]["message"], "The request is larger than 1 MiB.");
 
-  Frame g;
-  g.status = FrameStatus::TooLarge;
+  WireMessage g;
+  g.status = ReadStatus::TooLarge;
   const std::string other(kHeadBytes, 'x');
   g.body.append(other.data(), other.size());
   EXPECT_FALSE(session.answer(g));
@@ -537,7 +537,7 @@ class Sink : public ByteSink {
 };
 
 std::string request(int id, const std::string& member, Json args = Json::array()) {
-  return encodeFrame(
+  return encodeWireMessage(
       Json{{"id", id}, {"origin", kOrigin}, {"topOrigin", kOrigin}, {"member", member}, {"args", args}}.dump());
 }
 
@@ -555,7 +555,7 @@ TEST_F(SessionTest, ServeAnswersInOrderUntilTheInputEnds) {
 
 TEST_F(SessionTest, ServeEndsAtAMessageItCannotAnswer) {
   Session session(env, false);
-  Bytes in(request(1, "errorNo") + encodeFrame("[]") + request(2, "errorNo"));
+  Bytes in(request(1, "errorNo") + encodeWireMessage("[]") + request(2, "errorNo"));
   Sink out;
   EXPECT_EQ(serve(in, out, session), HostEnd::Unanswerable);
   EXPECT_EQ(out.answers().size(), 1u);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bytes.h"
-#include "bytes.h"
 
 namespace softkey::test {
 

@@ -1,8 +1,9 @@
 // CreatePKCS10 from script: the request text back, the page's parameters
-// carried unchanged; the three frame failures raise the member's own texts.
+// carried unchanged; the call path's three failures raise the member's own
+// texts.
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
 
   writeText(dll + ".cfg", "CreatePKCS10 out=MIIBrequest\n");

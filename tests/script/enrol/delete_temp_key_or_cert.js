@@ -2,7 +2,7 @@
 // an earlier code in errorNo; failures with the table's texts.
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
 
   checkThrows(function () { o.getAllCertDN("99", "SN-1"); }, -10002, "Other error.", "an earlier failure");

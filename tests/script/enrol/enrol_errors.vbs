@@ -1,5 +1,5 @@
 ' VBScript sees the enrolment members' failures as Err with the code and the
-' message: the frame texts of CreatePKCS10 and WritePKCS7, the table's for the
+' message: the call path texts of CreatePKCS10 and WritePKCS7, the table's for the
 ' others; and their results on success.
 Sub Test()
   Dim o, r, dll

@@ -11,7 +11,7 @@ function repeat(s, n) { var r = ""; for (var i = 0; i < n; i++) r += s; return r
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
 
   writeText(dll + ".cfg", "getAllCertDN out=CN=One,O=Bank|CN=Two,O=Bank\n");

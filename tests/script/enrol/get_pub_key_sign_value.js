@@ -7,7 +7,7 @@ function repeat(s, n) { var r = ""; for (var i = 0; i < n; i++) r += s; return r
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
 
   // One record of 66 bytes (second byte 0x40): returned whole.

@@ -9,7 +9,7 @@ function callCount(dll) {
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
   var cases = [
     // what, module answer

@@ -1,12 +1,12 @@
 // WritePKCS7 from script: a chain issued by OpenSSL goes in, the user's
 // certificate alone reaches the module, re-encoded in lines of 64; failures
-// raise the member's own frame messages or the table's.
+// raise the member's own call path messages or the table's.
 // vt-include: enrol_fixtures.js (fx: made by make_fixtures.sh)
 
 
 function test() {
   var dll = moduleCopy("fakekey", "k1");
-  setFrameKeyTypes(dll);
+  setCallPathKeyTypes(dll);
   var o = createVartok();
 
   var installs = [

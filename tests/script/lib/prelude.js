@@ -123,7 +123,7 @@ function checkModuleFailures(o, dll, rows, call) {
 }
 // Type 01 served by the fakekey copy `dll`, 02 by a module file that does not
 // exist (-10000), 03 by a module without the exports (-10001).
-function setFrameKeyTypes(dll) {
+function setCallPathKeyTypes(dll) {
   setKeyType("KeyAA01", { TEVHardCtrlPath: dll });
   setKeyType("KeyAA02", { TEVHardCtrlPath: vt.workDir + "\\missing.dll" });
   setKeyType("KeyAA03", { TEVHardCtrlPath: modulePath("fakebare") });

@@ -1,6 +1,6 @@
-// The frame's three failures for every member that calls a module: the key
-// type is not configured (-10002), its module cannot be loaded (-10000), the
-// export is missing (-10001). One table of members, each with the way it
+// The call path's three failures for every member that calls a module: the
+// key type is not configured (-10002), its module cannot be loaded (-10000),
+// the export is missing (-10001). One table of members, each with the way it
 // reports, the out value a failure leaves and the log records it writes.
 #include <string>
 #include <tuple>
@@ -28,11 +28,11 @@ struct MemberRow {
   const char* name;
   const char* exportName;  // the first export the member looks up
   bool errorInfo;          // failures raise error information and return the code; otherwise S_OK, errorNo only
-  bool frameTexts;         // the frame's own texts rather than the message table's
+  bool callPathTexts;      // the call path's own texts rather than the message table's
   bool negated;            // errorNo holds the code negated
   Outcome (*call)(Control&, const std::u16string& type);
-  std::string (*outAfter)(StatusCode);                       // the out value a frame failure leaves
-  std::string (*log)(const std::string& type, StatusCode);  // the records a frame failure writes
+  std::string (*outAfter)(StatusCode);                       // the out value a call path failure leaves
+  std::string (*log)(const std::string& type, StatusCode);  // the records a call path failure writes
 };
 
 std::string unset(StatusCode) { return "(null)"; }
@@ -184,39 +184,39 @@ const MemberRow kMembers[] = {
 // Printed by name: gtest would otherwise dump the structs' bytes.
 void PrintTo(const MemberRow& m, std::ostream* os) { *os << m.name; }
 
-enum class Frame { NotConfigured, NotLoadable, ExportMissing };
+enum class CallPathStep { NotConfigured, NotLoadable, ExportMissing };
 
-struct FrameFailure {
+struct CallPathFailure {
   const char* name;
-  Frame frame;
+  CallPathStep step;
   StatusCode code;
-  const char16_t* message;       // the message table's
-  const char16_t* frameMessage;  // the frame's own
+  const char16_t* message;          // the message table's
+  const char16_t* callPathMessage;  // the call path's own
 };
 
-void PrintTo(const FrameFailure& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const CallPathFailure& f, std::ostream* os) { *os << f.name; }
 
-const FrameFailure kFrameFailures[] = {
-    {"type_not_configured", Frame::NotConfigured, -10002, u"Other error.", u"Can not find Registry configure."},
-    {"module_not_loadable", Frame::NotLoadable, -10000, u"The system cannot find the file specified.",
+const CallPathFailure kCallPathFailures[] = {
+    {"type_not_configured", CallPathStep::NotConfigured, -10002, u"Other error.", u"Can not find Registry configure."},
+    {"module_not_loadable", CallPathStep::NotLoadable, -10000, u"The system cannot find the file specified.",
      u"Load DLL of registry configure failed."},
-    {"export_missing", Frame::ExportMissing, -10001, u"Other error.", u"DLL Interface Error."},
+    {"export_missing", CallPathStep::ExportMissing, -10001, u"Other error.", u"DLL Interface Error."},
 };
 
-class MemberFrameTest : public ControlTest,
-                        public ::testing::WithParamInterface<std::tuple<MemberRow, FrameFailure>> {
+class MemberCallPathTest : public ControlTest,
+                           public ::testing::WithParamInterface<std::tuple<MemberRow, CallPathFailure>> {
  protected:
   static constexpr const char16_t* kBare = u"c:\\keys\\bare.dll";  // a module with no exports
 
   // Sets the failure up; returns the type code to ask for.
-  std::u16string arrange(Frame frame) {
-    switch (frame) {
-      case Frame::NotConfigured: return u"09";
-      case Frame::NotLoadable:
+  std::u16string arrange(CallPathStep step) {
+    switch (step) {
+      case CallPathStep::NotConfigured: return u"09";
+      case CallPathStep::NotLoadable:
         // Both paths, for the members of the hard and of the soft module.
         addKeyType(u"KeyB_02", {u"c:\\keys\\missing.dll", u"c:\\keys\\missing.dll"});
         return u"02";
-      case Frame::ExportMissing:
+      case CallPathStep::ExportMissing:
         addKeyType(u"KeyA_01", {kBare, kBare});
         modules.add(kBare);
         return u"01";
@@ -225,9 +225,9 @@ class MemberFrameTest : public ControlTest,
   }
 };
 
-TEST_P(MemberFrameTest, ReportsTheFailureAndCallsNothing) {
+TEST_P(MemberCallPathTest, ReportsTheFailureAndCallsNothing) {
   const auto& [member, failure] = GetParam();
-  const std::u16string type = arrange(failure.frame);
+  const std::u16string type = arrange(failure.step);
   setErrorNo(-55);
   const Outcome outcome = member.call(control, type);
   EXPECT_EQ(outcome.hr, member.errorInfo ? failure.code : kSOk);
@@ -236,21 +236,21 @@ TEST_P(MemberFrameTest, ReportsTheFailureAndCallsNothing) {
   auto info = takeErrorInfo();
   if (member.errorInfo) {
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->description, member.frameTexts ? failure.frameMessage : failure.message);
+    EXPECT_EQ(info->description, member.callPathTexts ? failure.callPathMessage : failure.message);
     EXPECT_EQ(info->guid, Guid{}) << "GUID_NULL, not the interface's IID";
   } else {
     EXPECT_FALSE(info.has_value()) << "a quiet member raises no error information";
   }
   // Only the bare module is ever loaded, and only the export looked up.
-  const bool loaded = failure.frame == Frame::ExportMissing;
+  const bool loaded = failure.step == CallPathStep::ExportMissing;
   EXPECT_EQ(modules.loadedPaths(), loaded ? std::vector<std::u16string>{kBare} : std::vector<std::u16string>{});
   EXPECT_EQ(modules.lookups(), loaded ? std::vector<std::string>{member.exportName} : std::vector<std::string>{});
   EXPECT_EQ(modules.live(), 0) << "the module is freed on every path";
   EXPECT_EQ(logText(), member.log(utf8(type), failure.code));
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, MemberFrameTest,
-                         ::testing::Combine(::testing::ValuesIn(kMembers), ::testing::ValuesIn(kFrameFailures)),
+INSTANTIATE_TEST_SUITE_P(Members, MemberCallPathTest,
+                         ::testing::Combine(::testing::ValuesIn(kMembers), ::testing::ValuesIn(kCallPathFailures)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });

@@ -1,4 +1,4 @@
-#include "host/native/frame.h"
+#include "host/native/wire_message.h"
 
 #include <cstring>
 
@@ -19,14 +19,14 @@ bool readExactly(ByteSource& in, char* buf, std::size_t n) {
 
 }  // namespace
 
-Frame readFrame(ByteSource& in) {
-  Frame f;
+WireMessage readWireMessage(ByteSource& in) {
+  WireMessage f;
   char prefix[4];
   std::size_t have = 0;
   while (have < sizeof prefix) {
     std::size_t got = in.read(prefix + have, sizeof prefix - have);
     if (got == 0 || got > sizeof prefix - have) {
-      f.status = have == 0 ? FrameStatus::End : FrameStatus::Truncated;
+      f.status = have == 0 ? ReadStatus::End : ReadStatus::Truncated;
       return f;
     }
     have += got;
@@ -37,7 +37,7 @@ Frame readFrame(ByteSource& in) {
     // Read and drop the body in small pieces, keeping its head.
     f.body.resize(kHeadBytes);
     if (!readExactly(in, f.body.data(), kHeadBytes)) {
-      f.status = FrameStatus::Truncated;
+      f.status = ReadStatus::Truncated;
       f.body.clear();
       return f;
     }
@@ -46,7 +46,7 @@ Frame readFrame(ByteSource& in) {
     while (left > 0) {
       std::size_t n = left < sizeof chunk ? left : sizeof chunk;
       if (!readExactly(in, chunk, n)) {
-        f.status = FrameStatus::Truncated;
+        f.status = ReadStatus::Truncated;
         f.body.clear();
         OPENSSL_cleanse(chunk, sizeof chunk);
         return f;
@@ -54,21 +54,21 @@ Frame readFrame(ByteSource& in) {
       left -= static_cast<uint32_t>(n);
     }
     OPENSSL_cleanse(chunk, sizeof chunk);
-    f.status = FrameStatus::TooLarge;
+    f.status = ReadStatus::TooLarge;
     return f;
   }
 
   f.body.resize(f.length);
   if (!readExactly(in, f.body.data(), f.length)) {
-    f.status = FrameStatus::Truncated;
+    f.status = ReadStatus::Truncated;
     f.body.resize(0);
     return f;
   }
-  f.status = FrameStatus::Message;
+  f.status = ReadStatus::Message;
   return f;
 }
 
-std::string encodeFrame(std::string_view message) {
+std::string encodeWireMessage(std::string_view message) {
   uint32_t length = static_cast<uint32_t>(message.size());
   std::string out(sizeof length + message.size(), '\0');
   std::memcpy(out.data(), &length, sizeof length);

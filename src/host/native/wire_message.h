@@ -1,4 +1,4 @@
-// Native messaging framing: each message is a 32-bit length in the machine's
+// Native messaging's wire messages: each is a 32-bit length in the machine's
 // byte order, then that many bytes of UTF-8 JSON. Pure: the bytes come from
 // and go to streams the caller hands in.
 #pragma once
@@ -29,15 +29,15 @@ class ByteSink {
   virtual bool write(const char* buf, std::size_t n) = 0;
 };
 
-enum class FrameStatus {
+enum class ReadStatus {
   Message,   // body holds the whole message
   End,       // input ended cleanly before a length
   Truncated, // input ended inside a length or a body
   TooLarge,  // the length is above kMaxMessageBytes; the body was read and dropped
 };
 
-struct Frame {
-  FrameStatus status = FrameStatus::End;
+struct WireMessage {
+  ReadStatus status = ReadStatus::End;
   uint32_t length = 0;  // the length prefix, when one was read whole
   // The message (Message), or its first kHeadBytes (TooLarge), so that an
   // oversized request can still be answered by its id. Requests carry PINs:
@@ -48,11 +48,11 @@ struct Frame {
 // How much of an oversized message is kept to find its id.
 inline constexpr std::size_t kHeadBytes = 64;
 
-// Reads one frame. Never reads past the length it was given, never holds
-// more than kMaxMessageBytes of one message. Throws std::bad_alloc only.
-Frame readFrame(ByteSource& in);
+// Reads one wire message. Never reads past the length it was given, never
+// holds more than kMaxMessageBytes of one message. Throws std::bad_alloc only.
+WireMessage readWireMessage(ByteSource& in);
 
 // The length prefix and the message, as one block of bytes.
-std::string encodeFrame(std::string_view message);
+std::string encodeWireMessage(std::string_view message);
 
 }  // namespace vt::native
