@@ -31,7 +31,7 @@ PinAnswer runPinentrySession(vt::assuan::Peer& peer, const PromptTexts& texts, P
 
 PinAnswer runPinentrySession(LineChannel& channel, const PromptTexts& texts, PinUse use,
                              const std::vector<std::string>& options, vt::SecretText& pin) {
-  vt::assuan::LinePeer<LineChannel, vt::SecretText> peer(channel);
+  vt::assuan::LinePeer<vt::SecretText> peer(channel);
   return runPinentrySession(peer, texts, use, options, pin);
 }
 

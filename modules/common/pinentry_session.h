@@ -13,15 +13,9 @@
 
 namespace vtmod {
 
-class LineChannel {
- public:
-  virtual ~LineChannel() = default;
-  // One command line; the LF is added here. False when the peer is gone.
-  virtual bool writeLine(std::string_view line) = 0;
-  // The next line without its LF, into wiping memory (a data line carries
-  // the PIN). False at end of input, on a timeout, or a line over the limit.
-  virtual bool readLine(vt::SecretText& line) = 0;
-};
+// A channel of whole lines, read into wiping memory (a data line carries
+// the PIN).
+using LineChannel = vt::assuan::LineChannel<vt::SecretText>;
 
 // `options` are extra "OPTION name=value" settings (ttyname and the like).
 // Entered: `pin` holds the PIN; Cancelled: the person pressed Cancel (or

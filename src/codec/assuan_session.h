@@ -73,12 +73,25 @@ struct Outcome {
   uint32_t errorCode = 0;
 };
 
-// A Peer over a channel that reads each whole line into a string of its
-// own kind (a std::string, or a wiping SecretText where a PIN may pass).
-template <class Channel, class Line>
+// A channel that reads each whole line into a string of its own kind: a
+// std::string, or a wiping SecretText where a PIN may pass (a scripted
+// pinentry in the tests is one).
+template <class Line>
+class LineChannel {
+ public:
+  virtual ~LineChannel() = default;
+  // One command line; the LF is added here. False when the peer is gone.
+  virtual bool writeLine(std::string_view line) = 0;
+  // The next line without its LF. False at end of input, on a timeout, or
+  // a line over the limit.
+  virtual bool readLine(Line& line) = 0;
+};
+
+// A Peer over such a channel.
+template <class Line>
 class LinePeer final : public Peer {
  public:
-  explicit LinePeer(Channel& channel) : channel_(channel) {}
+  explicit LinePeer(LineChannel<Line>& channel) : channel_(channel) {}
   bool writeLine(std::string_view line) override { return channel_.writeLine(line); }
   bool readLine(std::string_view& line) override {
     line_.clear();
@@ -88,7 +101,7 @@ class LinePeer final : public Peer {
   }
 
  private:
-  Channel& channel_;
+  LineChannel<Line>& channel_;
   Line line_;
 };
 

@@ -38,7 +38,7 @@ ConsentChoice runConsentConfirm(assuan::Peer& peer, const ConsentTexts& texts,
 
 ConsentChoice runConsentConfirm(AssuanChannel& channel, const ConsentTexts& texts,
                                 const std::vector<std::string>& options, std::string& why) {
-  assuan::LinePeer<AssuanChannel, std::string> peer(channel);
+  assuan::LinePeer<std::string> peer(channel);
   return runConsentConfirm(peer, texts, options, why);
 }
 

@@ -14,15 +14,7 @@
 
 namespace vt {
 
-class AssuanChannel {
- public:
-  virtual ~AssuanChannel() = default;
-  // One command line; the LF is added here. False when the peer is gone.
-  virtual bool writeLine(std::string_view line) = 0;
-  // The next line without its LF. False at end of input, on a timeout, or a
-  // line over the limit.
-  virtual bool readLine(std::string& line) = 0;
-};
+using AssuanChannel = assuan::LineChannel<std::string>;
 
 // `options` are extra "OPTION name=value" settings (ttyname and the like).
 // Any answer but OK, "not confirmed" and "cancelled" (a broken line, an
