@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "codec/dialog_template.h"
 #include "platform/consent_dialog.h"

@@ -1,11 +1,10 @@
 // The PIN prompt on Windows: a small modal dialog of the module's own,
-// built in memory (codec/dialog_template.h): the site, the key and the operation named,
-// a masked input (two for a new PIN), OK and Cancel, in Chinese or English
-// after the user's UI language.
+// built in memory (codec/dialog_template.h): the site, the key and the
+// operation named, a masked input (two for a new PIN), OK and Cancel, in
+// Chinese or English after the user's UI language.
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "codec/dialog_template.h"
 #include "pin_prompt.h"
