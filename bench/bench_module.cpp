@@ -3,13 +3,7 @@
 // around it is the control's work and the OS's load and free.
 #include <cstring>
 
-#include "vartok/key_module.h"
-
-#if defined(_WIN32)
-#define VT_BENCH_EXPORT extern "C" __declspec(dllexport)
-#else
-#define VT_BENCH_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "vartok/key_module.h"  // VT_MODULE_EXPORT: what a vendor's module uses too
 
 namespace {
 
@@ -60,25 +54,25 @@ const char* const gP10 = kP10.text;
 
 }  // namespace
 
-VT_BENCH_EXPORT int VT_CDECL GetIDValue(const char*, unsigned char* out, int* size) {
+VT_MODULE_EXPORT int VT_CDECL GetIDValue(const char*, unsigned char* out, int* size) {
   return answer(gId, sizeof gId, out, size);
 }
-VT_BENCH_EXPORT int VT_CDECL GetPubKeySignValue(const unsigned char*, const char*, const unsigned char*, int,
+VT_MODULE_EXPORT int VT_CDECL GetPubKeySignValue(const unsigned char*, const char*, const unsigned char*, int,
                                                 unsigned char* out, int* size) {
   return answer(gSign, sizeof gSign, out, size);
 }
-VT_BENCH_EXPORT int VT_CDECL getAllCertDN(const char*, char* out, int* size) {
+VT_MODULE_EXPORT int VT_CDECL getAllCertDN(const char*, char* out, int* size) {
   static const char dns[] = "CN=Bench User,O=Vartok||CN=Bench Two,O=Vartok";
   return answer(dns, sizeof dns, out, size);  // the text and its NUL
 }
-VT_BENCH_EXPORT int VT_CDECL GetMediaID(char* out, int* size) { return text("BENCH-0001", out, size); }
-VT_BENCH_EXPORT int VT_CDECL GetListNum() { return 1; }
-VT_BENCH_EXPORT int VT_CDECL CheckDriver(char*) { return 1; }
-VT_BENCH_EXPORT int VT_CDECL CheckCSP(char*) { return 1; }
-VT_BENCH_EXPORT int VT_CDECL CheckDevice(char*) { return 1; }
-VT_BENCH_EXPORT int VT_CDECL clearAllPinCache() { return 0; }
-VT_BENCH_EXPORT int VT_CDECL clearPinCache(const char*) { return 0; }
-VT_BENCH_EXPORT int VT_CDECL CreatePKCS10(const char*, int, const char*, unsigned char* out, int* size) {
+VT_MODULE_EXPORT int VT_CDECL GetMediaID(char* out, int* size) { return text("BENCH-0001", out, size); }
+VT_MODULE_EXPORT int VT_CDECL GetListNum() { return 1; }
+VT_MODULE_EXPORT int VT_CDECL CheckDriver(char*) { return 1; }
+VT_MODULE_EXPORT int VT_CDECL CheckCSP(char*) { return 1; }
+VT_MODULE_EXPORT int VT_CDECL CheckDevice(char*) { return 1; }
+VT_MODULE_EXPORT int VT_CDECL clearAllPinCache() { return 0; }
+VT_MODULE_EXPORT int VT_CDECL clearPinCache(const char*) { return 0; }
+VT_MODULE_EXPORT int VT_CDECL CreatePKCS10(const char*, int, const char*, unsigned char* out, int* size) {
   return answer(gP10, static_cast<int>(sizeof kP10.text - 1), out, size);
 }
-VT_BENCH_EXPORT int VT_CDECL WritePKCS7(const char*, const char*, int) { return 0; }
+VT_MODULE_EXPORT int VT_CDECL WritePKCS7(const char*, const char*, int) { return 0; }

@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "assuan.h"
+#include "codec/assuan.h"
 #include "platform/secret.h"
 #include "fuzz_check.h"
 
 using vt::fuzz::check;
-using namespace vtmod::assuan;
+using namespace vt::assuan;
 
 // The allocator, watched on this thread while a reply is read (through
 // the sanitizer's hooks): every block freed meanwhile must be all zero (a

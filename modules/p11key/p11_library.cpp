@@ -9,7 +9,7 @@ int Library::open(const std::filesystem::path& path, const std::string& initArgs
   std::unique_ptr<Library> l(new Library());
   l->path_ = path;
   l->initArgs_ = initArgs;
-  l->lib_ = os::SharedLibrary::open(path);
+  l->lib_ = vtmod::os::SharedLibrary::open(path);
   if (!l->lib_) return code::kNoLibrary;
   const auto getList = reinterpret_cast<CK_C_GetFunctionList>(l->lib_->symbol("C_GetFunctionList"));
   CK_FUNCTION_LIST* fn = nullptr;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "p11key_os.h"
+#include "shared_library.h"
 #include "pkcs11_header.h"
 
 namespace p11key {
@@ -28,7 +28,7 @@ class Library {
 
  private:
   Library() = default;
-  std::unique_ptr<os::SharedLibrary> lib_;
+  std::unique_ptr<vtmod::os::SharedLibrary> lib_;
   CK_FUNCTION_LIST* fn_ = nullptr;
   std::filesystem::path path_;
   std::string initArgs_;  // kept for the library's whole life: it may keep the pointer

@@ -36,4 +36,10 @@ Settings parseSettings(std::string_view text);
 // Slot's text as the settings take it: nullopt for anything but 1-9 digits.
 std::optional<unsigned long> parseSlot(std::string_view text);
 
+// The administrator's settings (p11_settings_source.cpp). Linux: the file
+// named by VARTOK_P11_CONF, or else /etc/vartok/p11key.conf. Windows: the
+// REG_SZ values Library, TokenLabel, Slot and InitArgs under
+// HKLM\SOFTWARE\Orvane\VtP11Key (this architecture's registry view).
+Settings adminSettings();
+
 }  // namespace p11key

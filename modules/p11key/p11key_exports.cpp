@@ -21,9 +21,9 @@
 #include "caller_context.h"
 #include "vartok/key_module.h"
 #include "export_shell.h"
-#include "module_os.h"
+#include "environment.h"
+#include "own_module.h"
 #include "p11_key.h"
-#include "p11key_os.h"
 #include "p11key_status.h"
 
 using namespace p11key;
@@ -74,7 +74,7 @@ const auto withKey = [](auto&& body) {
   vtmod::os::keepModuleLoaded();  // the kept logins must outlive the caller's FreeLibrary
   ProcessState& st = state();
   std::lock_guard<std::mutex> lock(st.mutex);
-  const Settings settings = os::adminSettings();
+  const Settings settings = adminSettings();
   if (settings.library.empty()) return code::kNoLibrary;
   if (st.library && (st.library->path() != settings.library || st.library->initArgs() != settings.initArgs))
     release(st);
@@ -103,8 +103,8 @@ enum class Check { Driver, Csp, Device };
 
 bool driverLoads() noexcept {
   try {
-    const Settings settings = os::adminSettings();
-    const auto lib = settings.library.empty() ? nullptr : os::SharedLibrary::open(settings.library);
+    const Settings settings = adminSettings();
+    const auto lib = settings.library.empty() ? nullptr : vtmod::os::SharedLibrary::open(settings.library);
     return lib && lib->symbol("C_GetFunctionList");
   } catch (...) {
     return false;

@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "softkey_os.h"
+#include "file_lock.h"
+#include "files.h"
 #include "softkey_status.h"
 
 namespace softkey {
@@ -45,7 +46,7 @@ std::vector<std::string> keyFolders(const fs::path& dir) {
 
 // The key locks this thread holds, by lock file: taken again, one only counts.
 struct HeldLock {
-  std::unique_ptr<os::FileLock> lock;
+  std::unique_ptr<vtmod::os::FileLock> lock;
   int depth = 0;
   int status = 0;
 };
@@ -56,13 +57,15 @@ std::map<fs::path, HeldLock>& heldLocks() {
 
 // Every folder of the store is the user's alone (0700 on Linux).
 void makeFolders(const fs::path& folder, std::error_code& ec) {
-  ec = os::makePrivateFolders(folder) ? std::error_code() : std::make_error_code(std::errc::permission_denied);
+  ec = vtmod::os::makePrivateFolders(folder) ? std::error_code() : std::make_error_code(std::errc::permission_denied);
 }
 
 bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 }  // namespace
+
+std::optional<fs::path> defaultStoreRoot() { return vtmod::os::userDataFolder("softkey"); }
 
 bool KeyStore::validMediaId(std::string_view id) {
   return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
@@ -91,7 +94,7 @@ KeyStore::KeyLock KeyStore::lockKey(const std::string& mediaId) const {
   // Lock files stay for good: one removed while another process waits on
   // it would let a third in beside the second.
   makeFolders(file.parent_path(), ec);
-  std::unique_ptr<os::FileLock> lock = os::lockFile(file);
+  std::unique_ptr<vtmod::os::FileLock> lock = vtmod::os::lockFile(file);
   if (!lock) return KeyLock({}, code::kOk);
   HeldLock& h = held[file];
   h.lock = std::move(lock);
@@ -113,7 +116,7 @@ int KeyStore::finishCommit(const std::string& mediaId) const {
     if (!text || !readCommitText(*text, commit)) return code::kStoreRead;
     for (const std::string& id : commit.writes) {
       const fs::path written = dir / (id + kNewSuffix);
-      if (fs::exists(written, ec) && !os::replaceFile(written, dir / (id + ".obj"))) return code::kStoreWrite;
+      if (fs::exists(written, ec) && !vtmod::os::replaceFile(written, dir / (id + ".obj"))) return code::kStoreWrite;
     }
     for (const std::string& id : commit.removes) {
       fs::remove(dir / (id + ".obj"), ec);
@@ -195,7 +198,7 @@ int KeyStore::writeToken(const TokenState& s) {
   } catch (const std::invalid_argument&) {
     return code::kStoreWrite;
   }
-  return os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, text) ? code::kOk : code::kStoreWrite;
+  return vtmod::os::writeFileAtomically(keyDir(s.mediaId) / kTokenFile, text) ? code::kOk : code::kStoreWrite;
 }
 
 int KeyStore::readObjects(const std::string& mediaId, std::vector<KeyObject>& objects) const {
@@ -273,12 +276,12 @@ int KeyStore::commitObjects(const std::string& mediaId, const std::vector<KeyObj
   std::error_code ec;
   makeFolders(dir, ec);
   if (writes.size() == 1 && removes.empty())  // one file: its own replacement is all or none
-    return os::writeFileAtomically(dir / (writes[0].id + ".obj"), texts[0]) ? code::kOk : code::kStoreWrite;
+    return vtmod::os::writeFileAtomically(dir / (writes[0].id + ".obj"), texts[0]) ? code::kOk : code::kStoreWrite;
   const auto dropWritten = [&] {
     for (const KeyObject& o : writes) fs::remove(dir / (o.id + kNewSuffix), ec);
   };
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (!os::writeFileAtomically(dir / (writes[i].id + kNewSuffix), texts[i])) {
+    if (!vtmod::os::writeFileAtomically(dir / (writes[i].id + kNewSuffix), texts[i])) {
       dropWritten();
       return code::kStoreWrite;
     }
@@ -286,13 +289,13 @@ int KeyStore::commitObjects(const std::string& mediaId, const std::vector<KeyObj
   }
   // The commit: from here on the change is made, by this call or by
   // whoever next takes the lock.
-  if (!os::writeFileAtomically(dir / kCommitFile, journal)) {
+  if (!vtmod::os::writeFileAtomically(dir / kCommitFile, journal)) {
     dropWritten();
     return code::kStoreWrite;
   }
   step("journal written");
   for (const KeyObject& o : writes) {
-    if (!os::replaceFile(dir / (o.id + kNewSuffix), dir / (o.id + ".obj"))) return code::kStoreWrite;
+    if (!vtmod::os::replaceFile(dir / (o.id + kNewSuffix), dir / (o.id + ".obj"))) return code::kStoreWrite;
     step("object replaced");
   }
   for (const std::string& id : removes) {

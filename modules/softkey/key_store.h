@@ -17,6 +17,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@
 #include "store_records.h"
 
 namespace softkey {
+
+// The per-user store folder: %LOCALAPPDATA%\Vartok\softkey on Windows,
+// $XDG_DATA_HOME/vartok/softkey (or ~/.local/share/vartok/softkey) on Linux.
+// Nothing when the user's folder is not known (no HOME, or one that is not
+// absolute): the keys are never put where others could reach them.
+std::optional<std::filesystem::path> defaultStoreRoot();
 
 constexpr const char* kDefaultCspName = "Vartok Soft Key CSP";
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "demo_ca.h"
+#include "environment.h"
 #include "key_store.h"
 #include "sign_check.h"
-#include "softkey_os.h"
 #include "softkey_status.h"
 
 using namespace softkey;
@@ -71,8 +71,8 @@ void describe(KeyStore& store, const std::string& id, const char* where) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::optional<std::filesystem::path> root = os::environmentPath("VARTOK_SOFTKEY_STORE");
-  if (!root) root = os::defaultStoreRoot();
+  std::optional<std::filesystem::path> root = vtmod::os::environmentPath("VARTOK_SOFTKEY_STORE");
+  if (!root) root = defaultStoreRoot();
   if (args.size() >= 2 && args[0] == "--store") {
     root = args[1];
     args.erase(args.begin(), args.begin() + 2);

@@ -17,10 +17,10 @@
 #include "caller_context.h"
 #include "vartok/key_module.h"
 #include "export_shell.h"
-#include "module_os.h"
+#include "environment.h"
+#include "own_module.h"
 #include "pin_prompt.h"
 #include "soft_key.h"
-#include "softkey_os.h"
 #include "softkey_status.h"
 
 using namespace softkey;
@@ -52,8 +52,8 @@ std::optional<vt::SecretText> pinFor(const std::string& mediaId, const char* ope
 // catches.
 const auto withKey = [](auto&& body) {
   vtmod::os::keepModuleLoaded();  // the PIN cache must outlive the caller's FreeLibrary
-  std::optional<std::filesystem::path> root = os::environmentPath("VARTOK_SOFTKEY_STORE");
-  if (!root) root = os::defaultStoreRoot();
+  std::optional<std::filesystem::path> root = vtmod::os::environmentPath("VARTOK_SOFTKEY_STORE");
+  if (!root) root = defaultStoreRoot();
   if (!root) return code::kNoKey;
   KeyStore store(*root);
   SoftKey key(store, processPinCache(), pinFor, vtmod::currentCaller().key());

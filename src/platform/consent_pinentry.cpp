@@ -1,7 +1,5 @@
 #include "platform/consent_pinentry.h"
 
-#include "codec/assuan.h"
-
 namespace vt {
 
 namespace {
@@ -9,70 +7,39 @@ namespace {
 // gpg-error's GPG_ERR_NOT_CONFIRMED: pinentry's answer for the NOTOK button.
 constexpr uint32_t kNotConfirmed = 114;
 
-struct End {
-  assuan::Reply kind = assuan::Reply::Malformed;
-  uint32_t code = 0;
-};
-
-// Replies up to the OK or ERR that ends one command; anything unexpected
-// (data, an inquiry, a broken line) ends it as Malformed.
-End awaitEnd(AssuanChannel& channel) {
-  std::string line;
-  for (;;) {
-    line.clear();
-    if (!channel.readLine(line)) return {};
-    std::string data;
-    const assuan::ReplyLine r = assuan::readReply(line, data);
-    switch (r.kind) {
-      case assuan::Reply::Ok: return {assuan::Reply::Ok, 0};
-      case assuan::Reply::Error: return {assuan::Reply::Error, r.errorCode};
-      case assuan::Reply::Status:
-      case assuan::Reply::Comment: break;
-      default: return {};
-    }
-  }
-}
-
-bool command(AssuanChannel& channel, const char* verb, const std::string& argument) {
-  return channel.writeLine(std::string(verb) + " " + assuan::escape(argument)) &&
-         awaitEnd(channel).kind == assuan::Reply::Ok;
-}
-
 }  // namespace
+
+ConsentChoice runConsentConfirm(assuan::Peer& peer, const ConsentTexts& texts,
+                                const std::vector<std::string>& options, std::string& why) {
+  const assuan::Question question{options,
+                                  {{"SETTITLE", texts.title},
+                                   {"SETDESC", texts.question},
+                                   {"SETOK", texts.once},
+                                   {"SETNOTOK", texts.always},
+                                   {"SETCANCEL", texts.deny}},
+                                  "CONFIRM"};
+  const assuan::Outcome end = assuan::converse(peer, question, nullptr);
+  switch (end.stage) {
+    case assuan::Stage::Greeting: why = "pinentry did not greet"; return ConsentChoice::Unavailable;
+    case assuan::Stage::Option:
+    case assuan::Stage::Asking: why = "pinentry broke off"; return ConsentChoice::Unavailable;
+    case assuan::Stage::Setting: why = "pinentry refused the question's texts"; return ConsentChoice::Unavailable;
+    case assuan::Stage::Answer: break;
+  }
+  ConsentChoice choice = ConsentChoice::Unavailable;
+  if (end.reply == assuan::Reply::Ok) choice = ConsentChoice::Once;
+  else if (end.reply == assuan::Reply::Error && (end.errorCode & 0xffffu) == kNotConfirmed) choice = ConsentChoice::Always;
+  else if (end.reply == assuan::Reply::Error && assuan::isCancel(end.errorCode)) choice = ConsentChoice::Deny;
+  else if (end.reply == assuan::Reply::Error) why = "pinentry could not show it (error " + std::to_string(end.errorCode) + ")";
+  else why = "pinentry gave no answer";
+  if (choice != ConsentChoice::Unavailable) peer.writeLine("BYE");
+  return choice;
+}
 
 ConsentChoice runConsentConfirm(AssuanChannel& channel, const ConsentTexts& texts,
                                 const std::vector<std::string>& options, std::string& why) {
-  if (awaitEnd(channel).kind != assuan::Reply::Ok) {
-    why = "pinentry did not greet";
-    return ConsentChoice::Unavailable;
-  }
-  for (const std::string& option : options) {
-    // An option a pinentry does not know it refuses; that changes nothing.
-    if (!channel.writeLine("OPTION " + assuan::escape(option)) ||
-        awaitEnd(channel).kind == assuan::Reply::Malformed) {
-      why = "pinentry broke off";
-      return ConsentChoice::Unavailable;
-    }
-  }
-  if (!command(channel, "SETTITLE", texts.title) || !command(channel, "SETDESC", texts.question) ||
-      !command(channel, "SETOK", texts.once) || !command(channel, "SETNOTOK", texts.always) ||
-      !command(channel, "SETCANCEL", texts.deny)) {
-    why = "pinentry refused the question's texts";
-    return ConsentChoice::Unavailable;
-  }
-  if (!channel.writeLine("CONFIRM")) {
-    why = "pinentry broke off";
-    return ConsentChoice::Unavailable;
-  }
-  const End answer = awaitEnd(channel);
-  ConsentChoice choice = ConsentChoice::Unavailable;
-  if (answer.kind == assuan::Reply::Ok) choice = ConsentChoice::Once;
-  else if (answer.kind == assuan::Reply::Error && (answer.code & 0xffffu) == kNotConfirmed) choice = ConsentChoice::Always;
-  else if (answer.kind == assuan::Reply::Error && assuan::isCancel(answer.code)) choice = ConsentChoice::Deny;
-  else if (answer.kind == assuan::Reply::Error) why = "pinentry could not show it (error " + std::to_string(answer.code) + ")";
-  else why = "pinentry gave no answer";
-  if (choice != ConsentChoice::Unavailable) channel.writeLine("BYE");
-  return choice;
+  assuan::LinePeer<std::string> peer(channel);
+  return runConsentConfirm(peer, texts, options, why);
 }
 
 }  // namespace vt

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "module_fixture.h"
-#include "softkey_os.h"
+#include "key_store.h"
 #include "softkey_status.h"
 
 namespace softkey::test {
@@ -48,7 +48,7 @@ TEST(StoreFolders, TheDefaultStoreNeedsAnAbsoluteHomeOrDataFolder) {
   for (const auto& c : cases) {
     setEnv("XDG_DATA_HOME", c.xdg);
     setEnv("HOME", c.home);
-    const auto root = os::defaultStoreRoot();
+    const auto root = defaultStoreRoot();
     EXPECT_EQ(root ? root->string() : std::string("none"), c.root ? c.root : "none") << c.what;
   }
 }

@@ -84,7 +84,7 @@ function regExists(keyPath) {
   return runProgram(vt.reg + " query \"" + keyPath + "\"") == 0;
 }
 
-// fakekey records texts and bytes as upper-case hex (see modules/fakekey).
+// fakekey records texts and bytes as upper-case hex (see tests/fakes/fakekey).
 function hexOf(text) {
   var h = "";
   for (var i = 0; i < text.length; i++) {

@@ -1,12 +1,12 @@
 // The PIN prompt on Windows: a small modal dialog of the module's own,
-// built in memory (no resources to ship): the site, the key and the operation named,
-// a masked input (two for a new PIN), OK and Cancel, in Chinese or English
-// after the user's UI language.
+// built in memory (codec/dialog_template.h): the site, the key and the
+// operation named, a masked input (two for a new PIN), OK and Cancel, in
+// Chinese or English after the user's UI language.
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
+#include "codec/dialog_template.h"
 #include "pin_prompt.h"
 #include "pin_prompt_ids.h"
 #include "pin_texts.h"
@@ -14,50 +14,13 @@
 namespace vtmod {
 namespace {
 
+// A text for a window, from the prompt's UTF-8.
 std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
+  const std::u16string w = vt::DialogTemplate::utf16(utf8);
+  return std::wstring(w.begin(), w.end());
 }
 
-// A DLGTEMPLATE and its items, laid out as DialogBoxIndirect reads them:
-// WORD arrays, each item DWORD-aligned.
-class Template {
- public:
-  void dialog(DWORD style, DWORD exStyle, short cx, short cy, const std::wstring& title, WORD items) {
-    put32(style), put32(exStyle);
-    put16(items), put16(0), put16(0), put16(static_cast<WORD>(cx)), put16(static_cast<WORD>(cy));
-    put16(0), put16(0);  // no menu, the standard class
-    text(title);
-    put16(9), text(L"MS Shell Dlg");  // DS_SETFONT
-  }
-  void item(WORD cls, DWORD style, short x, short y, short cx, short cy, WORD id, const std::wstring& title) {
-    align();
-    put32(style | WS_CHILD | WS_VISIBLE), put32(0);
-    put16(static_cast<WORD>(x)), put16(static_cast<WORD>(y)), put16(static_cast<WORD>(cx)), put16(static_cast<WORD>(cy));
-    put16(id);
-    put16(0xFFFF), put16(cls);
-    text(title);
-    put16(0);  // no creation data
-  }
-  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-
- private:
-  void put16(WORD w) { words_.push_back(w); }
-  void put32(DWORD d) { put16(LOWORD(d)), put16(HIWORD(d)); }
-  void text(const std::wstring& s) {
-    for (wchar_t c : s) put16(static_cast<WORD>(c));
-    put16(0);
-  }
-  void align() {
-    if (words_.size() % 2) put16(0);
-  }
-  std::vector<WORD> words_;
-};
-
-constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
+using Kind = vt::DialogTemplate::Kind;
 
 struct DialogState {
   const PromptTexts* texts;
@@ -135,26 +98,26 @@ PinAnswer askPin(const PinQuestion& question, vt::SecretText& pin) noexcept {
         promptTexts(question, PRIMARYLANGID(ui) == LANG_CHINESE ? PromptLanguage::Chinese : PromptLanguage::English);
     const bool twice = question.use == PinUse::NewUser;
     const short h = twice ? 132 : 114;
-    Template t;
+    vt::DialogTemplate t;
     t.dialog(DS_SETFONT | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-             WS_EX_TOPMOST, 250, h, wide(texts.title), twice ? 8 : 6);
+             WS_EX_TOPMOST, 250, h, texts.title, twice ? 8 : 6);
     // Three lines (the site, the key, what for), room for a long site to wrap.
-    t.item(kStatic, SS_LEFT | SS_NOPREFIX, 7, 7, 236, 50, kDescriptionId, wide(texts.description));
-    t.item(kStatic, SS_LEFT, 7, 62, 60, 10, 0xFFFF, wide(texts.prompt));
-    t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 60, 173, 13, kPinEditId, L"");
+    t.item(Kind::Static, SS_LEFT | SS_NOPREFIX, 7, 7, 236, 50, kDescriptionId, texts.description);
+    t.item(Kind::Static, SS_LEFT, 7, 62, 60, 10, 0xFFFF, texts.prompt);
+    t.item(Kind::Edit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 60, 173, 13, kPinEditId, "");
     if (twice) {
-      t.item(kStatic, SS_LEFT, 7, 80, 60, 10, 0xFFFF, wide(texts.repeat));
-      t.item(kEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 78, 173, 13, kRepeatEditId, L"");
+      t.item(Kind::Static, SS_LEFT, 7, 80, 60, 10, 0xFFFF, texts.repeat);
+      t.item(Kind::Edit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 78, 173, 13, kRepeatEditId, "");
     }
-    t.item(kButton, BS_DEFPUSHBUTTON | WS_TABSTOP, 139, h - 21, 50, 14, IDOK, wide(texts.ok));
-    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 193, h - 21, 50, 14, IDCANCEL, wide(texts.cancel));
-    t.item(kStatic, SS_LEFT, 7, h - 38, 236, 10, kMessageId, L"");
+    t.item(Kind::Button, BS_DEFPUSHBUTTON | WS_TABSTOP, 139, h - 21, 50, 14, IDOK, texts.ok);
+    t.item(Kind::Button, BS_PUSHBUTTON | WS_TABSTOP, 193, h - 21, 50, 14, IDCANCEL, texts.cancel);
+    t.item(Kind::Static, SS_LEFT, 7, h - 38, 236, 10, kMessageId, "");
     DialogState state{&texts, twice, &pin};
     // Owned by the browser's window, so it stays above the page that asked
     // and the browser waits for it; a handle that is no window is not used.
     HWND owner = static_cast<HWND>(question.ownerWindow);
     if (owner && !IsWindow(owner)) owner = nullptr;
-    const INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), owner, dialogProc,
+    const INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), static_cast<const DLGTEMPLATE*>(t.data()), owner, dialogProc,
                                               reinterpret_cast<LPARAM>(&state));
     if (r == IDOK) return PinAnswer::Entered;
     pin.clear();

@@ -57,7 +57,4 @@ class CallRecord {
   std::string line_;
 };
 
-// The module's own file path (seam: self_path_*.cpp).
-std::string selfPath();
-
 }  // namespace fakekey

@@ -1,28 +1,21 @@
-// The software key's OS seam on Linux.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "environment.h"
+#include "files.h"
 
-#include "bytes.h"
-#include "softkey_os.h"
+namespace vtmod::os {
 
-namespace softkey::os {
-
-std::optional<std::filesystem::path> defaultStoreRoot() {
+std::optional<std::filesystem::path> userDataFolder(std::string_view part) {
   // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-    return std::filesystem::path(xdg) / "vartok/softkey";
-  const char* home = std::getenv("HOME");
-  if (!home || *home != '/') return std::nullopt;
-  return std::filesystem::path(home) / ".local/share/vartok/softkey";
+  if (auto xdg = environmentText("XDG_DATA_HOME"); xdg && xdg->front() == '/')
+    return std::filesystem::path(*xdg) / "vartok" / part;
+  const auto home = environmentText("HOME");
+  if (!home || home->front() != '/') return std::nullopt;
+  return std::filesystem::path(*home) / ".local/share/vartok" / part;
 }
 
 bool makePrivateFolders(const std::filesystem::path& folder) {
@@ -35,14 +28,8 @@ bool makePrivateFolders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, ec);
 }
 
-std::optional<std::filesystem::path> environmentPath(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;
-  return std::filesystem::path(v);
-}
-
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  const std::filesystem::path temp = target.string() + ".tmp-" + toHex(randomBytes(6));
+  const std::filesystem::path temp = temporaryBeside(target);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = true;
@@ -67,15 +54,6 @@ void syncFolder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
-
-class FlockLock : public FileLock {
- public:
-  explicit FlockLock(int fd) : fd_(fd) {}
-  ~FlockLock() override { ::close(fd_); }  // closing the file releases its lock
-
- private:
-  int fd_;
-};
 }  // namespace
 
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -84,17 +62,4 @@ bool replaceFile(const std::filesystem::path& from, const std::filesystem::path&
   return true;
 }
 
-std::unique_ptr<FileLock> lockFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  int r;
-  while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (r != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FlockLock>(fd);
-}
-
-}  // namespace softkey::os
+}  // namespace vtmod::os

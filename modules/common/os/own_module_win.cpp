@@ -1,17 +1,16 @@
-#include "module_os.h"
-
 #include <windows.h>
+
+#include "own_module.h"
 
 namespace vtmod::os {
 
-std::optional<vt::SecretText> environmentSecret(const char* name) {
-  const DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
-  if (n == 0) return std::nullopt;
-  vt::SecretText v(n);  // room for the terminator
-  const DWORD got = GetEnvironmentVariableA(name, v.data(), n);
-  if (got >= n) return std::nullopt;
-  v.resize(got);
-  return v;
+std::string ownModulePath() {
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&ownModulePath), &self);
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(self, path, MAX_PATH - 1);
+  return path;
 }
 
 void keepModuleLoaded() {

@@ -54,14 +54,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_config.h"
+#include "own_module.h"
 #include "pkcs11_header.h"
-
-#if defined(_WIN32)
-#define FAKEP11_EXPORT extern "C" __declspec(dllexport)
-#else
-#define FAKEP11_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "vartok/key_module.h"  // VT_MODULE_EXPORT: exported, C linkage, on every system
 
 namespace {
 
@@ -76,7 +71,7 @@ struct Config {
 
 Config config() {
   Config c;
-  std::ifstream in(fakekey::selfPath() + ".cfg");
+  std::ifstream in(vtmod::os::ownModulePath() + ".cfg");
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -107,7 +102,7 @@ Config config() {
 }
 
 void record(const std::string& line) {
-  std::ofstream out(fakekey::selfPath() + ".calls", std::ios::app);
+  std::ofstream out(vtmod::os::ownModulePath() + ".calls", std::ios::app);
   out << line << "\n";
 }
 
@@ -594,7 +589,7 @@ CK_FUNCTION_LIST g_list = makeList();
 
 }  // namespace
 
-FAKEP11_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST** list) noexcept {
+VT_MODULE_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST** list) noexcept {
   if (!list) return CKR_ARGUMENTS_BAD;
   *list = &g_list;
   return CKR_OK;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "codec/hex.h"
+#include "own_module.h"
 
 namespace fakekey {
 
@@ -59,7 +60,7 @@ std::string hexOf(const unsigned char* p, long n) {
 Answer answerFor(const char* exportName, int defaultRet) {
   Answer a;
   a.ret = defaultRet;
-  std::ifstream in(selfPath() + ".cfg", std::ios::binary);
+  std::ifstream in(vtmod::os::ownModulePath() + ".cfg", std::ios::binary);
   std::string line, chosen;
   const std::size_t n = std::strlen(exportName);
   while (std::getline(in, line)) {
@@ -74,7 +75,7 @@ CallRecord::CallRecord(const char* exportName) : line_(exportName) {}
 
 CallRecord::~CallRecord() {
   line_ += "\n";
-  if (FILE* f = std::fopen((selfPath() + ".calls").c_str(), "ab")) {
+  if (FILE* f = std::fopen((vtmod::os::ownModulePath() + ".calls").c_str(), "ab")) {
     std::fwrite(line_.data(), 1, line_.size(), f);
     std::fclose(f);
   }
