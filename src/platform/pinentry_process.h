@@ -1,7 +1,9 @@
 // A pinentry program spoken to over a socket pair as its stdin and stdout:
 // the PIN prompt's and the consent question's one way to reach it (Linux).
-// Started by its absolute path only, so nothing in the caller's
-// surroundings (PATH) chooses the program that sees a PIN or decides.
+// Started by an absolute path only, PATH never searched: the program that
+// sees a PIN or decides is /usr/bin/pinentry unless VARTOK_PINENTRY, a
+// setting of the person's own environment (the tests name their scripted
+// one there), names another. A page sets neither.
 #pragma once
 #include <sys/types.h>
 
