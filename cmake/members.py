@@ -102,6 +102,8 @@ def read_table(path):
                 raise TableError("%s: a member is open or needs consent, exactly one of them" % where)
             if "open" in tset and ("writes-key" in tset or "pin" in tset):
                 raise TableError("%s: a member open to every caller takes no PIN and writes nothing" % where)
+            if ("open" in tset) != (report == "none"):
+                raise TableError("%s: a member open to every caller never fails (report none), and only such a member" % where)
             if ("pin" in tset) != any(p.page == "pin" for p in plist):
                 raise TableError("%s: the trait pin goes with a parameter whose page name is pin" % where)
             if kind == "propget" and (plist or result is None):

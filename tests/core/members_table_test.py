@@ -39,6 +39,8 @@ def idl_members(path):
 
 
 def readme_rows(text):
+    if "<!-- members:" not in text:
+        return []  # no member table at all
     part = text.split("<!-- members:", 1)[1].split("<!-- end of members -->", 1)[0]
     rows = []
     for line in part.splitlines():
@@ -95,7 +97,7 @@ check("the page library's members without a value are those without [out, retval
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 copy_readme, copy_pagelib = os.path.join(work, "README.md"), os.path.join(work, "vartok.js")
-first_row = re.search(r"^\| 1 \|.*\n", readme, re.M).group(0)
+first_row = (re.search(r"^\| 1 \|.*\n", readme, re.M) or re.match("", "")).group(0) or "| 1 |"
 stale_cases = [
     # name, README text, vartok.js text, which files the check must name
     ("both copies as committed", readme, pagelib, []),
@@ -159,6 +161,8 @@ bad_tables = [
     ("a parameter type the library does not have", row.replace("BSTR bstrType", "VARIANT bstrType") % "consent",
      "has the type VARIANT"),
     ("an unknown trait", row % "consent, fast", "trait fast"),
+    ("an admitted member that never reports", row.replace("| errorno |", "| none |") % "consent", "never fails"),
+    ("an open member that reports", row % "open", "never fails"),
     ("an unknown report", row.replace("| errorno |", "| silent |") % "consent", "report silent"),
     ("a field missing", "26 | getNothing | method | - | long* pulRet | errorno | consent\n", "7 fields, not 8"),
 ]
