@@ -2,10 +2,13 @@
 """The control's members from src/core/members.table, written out for every
 place that lists them.
 
-    members.py generate TABLE OUT-DIR IDL-TEMPLATE DTS-TEMPLATE
+    members.py generate TABLE OUT-DIR IDL-TEMPLATE DTS-TEMPLATE [SOURCES]
         OUT-DIR/members/*.inc   the core's traits, the declarations of
                                 Control and CVartok, the COM stubs, the
                                 hosts' table
+        OUT-DIR/members/bodies.txt  with SOURCES (src/): each member's body
+                                file, named for it in snake case, in core/,
+                                device/ or enrol/ (exactly one of them)
         OUT-DIR/com/vartok.idl  the type library's source
         OUT-DIR/pagelib/vartok.d.ts
       A file whose text would not change is left alone, so that nothing is
@@ -264,6 +267,27 @@ def checked_copies(members, readme, pagelib):
             (pagelib, PAGELIB_BEGIN, PAGELIB_END, pagelib_list(members)))
 
 
+BODY_FOLDERS = ("core", "device", "enrol")
+
+
+def snake(name):
+    """getMediaIDCounts -> get_media_id_counts, CSPName -> csp_name."""
+    s = re.sub(r"([A-Z]+)([A-Z][a-z])", r"\1_\2", name)
+    return re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", s).lower()
+
+
+def body_files(members, sources):
+    out = []
+    for m in members:
+        found = [os.path.join(d, snake(m.name) + ".cpp") for d in BODY_FOLDERS
+                 if os.path.isfile(os.path.join(sources, d, snake(m.name) + ".cpp"))]
+        if len(found) != 1:
+            raise TableError("members.table:%d: %s's body is %s, not one file %s.cpp in one of %s" % (
+                m.line, m.name, " and ".join(found) or "nowhere", snake(m.name), ", ".join(BODY_FOLDERS)))
+        out.append(found[0].replace(os.sep, "/"))
+    return "".join(f + "\n" for f in out)
+
+
 def write_if_changed(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     try:
@@ -277,9 +301,11 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) == 5 and argv[0] == "generate":
-        table, out, idl, dts = argv[1:]
+    if len(argv) in (5, 6) and argv[0] == "generate":
+        table, out, idl, dts = argv[1:5]
         members = read_table(table)
+        if len(argv) == 6:
+            write_if_changed(os.path.join(out, "members", "bodies.txt"), body_files(members, argv[5]))
         for name, make in (("member_ids", member_ids), ("member_traits", member_traits),
                            ("control_members", control_members), ("com_declarations", com_declarations),
                            ("com_stubs", com_stubs), ("host_members", host_members)):

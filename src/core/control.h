@@ -7,8 +7,10 @@
 // in snake case (getMediaIDCounts in get_media_id_counts.cpp, a property
 // without its get_: Version in version.cpp). GetIDValue, errorNo, Version
 // and EmptySSL are in core/, the device and media members in device/, the
-// enrolment members in enrol/. Steps that several members share live in
-// files named for the step (device/media_id.cpp, device/check_export.cpp).
+// enrolment members in enrol/; the build takes each member's body file by
+// this rule, and fails naming a member without one. Steps that several
+// members share live in files named for the step (device/media_id.cpp,
+// device/check_export.cpp).
 // Every member's body runs through memberEdge (core/member_edge.h); its
 // module calls go through withExport (core/module_call.h).
 #pragma once

@@ -147,6 +147,18 @@ check("a member added to the table is in every list the build makes",
       in gen("com", "vartok.idl")
       and "getNothing(keyType: string): Promise<number>;" in gen("pagelib", "vartok.d.ts"), out)
 
+# The file rule: a member's body is the file named for it, and the build finds it.
+rc, out = run("generate", table, os.path.join(work, "bodies"), os.path.join(source, "src", "host", "com", "vartok.idl.in"),
+              os.path.join(source, "pagelib", "vartok.d.ts.in"), os.path.join(source, "src"))
+bodies = read(os.path.join(work, "bodies", "members", "bodies.txt")).split() if rc == 0 else []
+check("every member's body file is found, named for it",
+      len(bodies) == 25 and "device/get_media_id_counts.cpp" in bodies and "device/csp_name.cpp" in bodies
+      and "core/get_id_value.cpp" in bodies and "enrol/create_pkcs10.cpp" in bodies, out + " ".join(bodies))
+rc, out = run("generate", added, os.path.join(work, "bodies"), os.path.join(source, "src", "host", "com", "vartok.idl.in"),
+              os.path.join(source, "pagelib", "vartok.d.ts.in"), os.path.join(source, "src"))
+check("a member without its body file is refused, naming the file it lacks",
+      rc == 1 and "getNothing's body is nowhere, not one file get_nothing.cpp" in out, "exit %d: %s" % (rc, out))
+
 # --- a table that breaks its rules is refused, naming the line --------------------
 row = "26 | getNothing | method | in BSTR bstrType:keyType | long* pulRet | errorno | %s | status\n"
 bad_tables = [
