@@ -205,9 +205,18 @@ TS_PARAM = {"BSTR": "string", "UINT": "number"}
 TS_RESULT = {None: "void", "BSTR*": "string", "long*": "number", "unsigned long*": "number"}
 
 
+DTS_TRAITS = (("pin", "Takes the key's PIN."), ("writes-key", "Writes to the key."))
+
+
 def dts_members(members):
-    return "".join("  %s(%s): Promise<%s>;\n" % (m.name, ", ".join("%s: %s" % (p.page, TS_PARAM[p.type]) for p in m.params),
-                                                  TS_RESULT[m.result[0] if m.result else None]) for m in members)
+    out = []
+    for m in members:
+        notes = " ".join(text for t, text in DTS_TRAITS if t in m.traits)
+        if notes:
+            out.append("  /** %s */\n" % notes)
+        out.append("  %s(%s): Promise<%s>;\n" % (m.name, ", ".join("%s: %s" % (p.page, TS_PARAM[p.type]) for p in m.params),
+                                                TS_RESULT[m.result[0] if m.result else None]))
+    return "".join(out)
 
 
 def fill(template_path, marker, text):
