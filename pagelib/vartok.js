@@ -21,6 +21,7 @@
 (function (root) {
   "use strict";
 
+  // --- members: scripts/members.sh writes this part from src/core/members.table; the build checks it
   // The members in the control's order, each with its argument count.
   var MEMBERS = [
     ["GetIDValue", 2], ["GetPubKeySignValue", 4], ["errorNo", 0], ["Version", 0],
@@ -34,7 +35,8 @@
   // Members the control offers as properties rather than methods.
   var PROPERTIES = { errorNo: true, Version: true };
   // Members without a result value.
-  var NO_VALUE = { initCard: true, initCardWithMediaID: true };
+  var NO_VALUE = { initCardWithMediaID: true, initCard: true };
+  // --- end of members
 
   // Codes of the bridge itself, beside the control's own.
   var NOT_INSTALLED = -10021;

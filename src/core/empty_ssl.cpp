@@ -43,7 +43,7 @@ bool emptySslCaches(ModuleLoader& modules, const SslCacheSystem& system) noexcep
 // every call made succeeded (errorNo 0), else 0 (errorNo -1204).
 HResult Control::EmptySSL(BstrIn, uint32_t* longEmptyRet) noexcept {
   if (!longEmptyRet) return kEPointer;
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::EmptySSL, [&]() -> HResult {
     const bool ok = emptySslCaches(env_.modules, sslCacheSystem());
     setErrorNo(ok ? status::kOk : status::kSslCacheFailed);
     *longEmptyRet = ok ? 1 : 0;

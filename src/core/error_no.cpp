@@ -7,7 +7,7 @@ namespace vt {
 
 HResult Control::get_errorNo(int32_t* pVal) noexcept {
   if (!pVal) return kEPointer;
-  return openMemberEdge(env_, Report::None, [&]() -> HResult {
+  return memberEdge(env_, MemberId::errorNo, [&]() -> HResult {
     *pVal = errorNo();
     return kSOk;
   });

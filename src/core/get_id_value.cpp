@@ -14,7 +14,7 @@ namespace vt {
 
 HResult Control::GetIDValue(BstrIn bstrType, BstrIn bstrShellNum, Bstr* bstrID) noexcept {
   if (!bstrID) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::GetIDValue, [&]() -> HResult {
     std::vector<uint8_t> id;
     const StatusCode code =
         withSerialExport<VtGetIDValueFn>(env_, bstrWhole(bstrType), "GetIDValue", bstrWhole(bstrShellNum),

@@ -13,17 +13,11 @@
 #include "core/env.h"
 #include "core/error_no.h"
 #include "core/error_publication.h"
+#include "core/member_traits.h"
 #include "core/status.h"
 #include "platform/bstr.h"
 
 namespace vt {
-
-enum class Report {
-  ErrorInfo,    // errorNo, COM error information, the code as HRESULT
-  ErrorNoOnly,  // errorNo; S_OK
-  HResultOnly,  // errorNo and the code as HRESULT, no error information
-  None,         // errorNo untouched; E_OUTOFMEMORY
-};
 
 // The one rule of admission: status::kOk when `caller` may use the members
 // that reach a key or the system; status::kPageNotAllowed (and one log
@@ -80,34 +74,28 @@ inline HResult reportAtEdge(Report report, const Admission& refused) noexcept {
   return reportAtEdge(report, refused.code);
 }
 
-// `env` is what the control works against. A caller that is not admitted
-// (admitWithConsent) gets status::kPageNotAllowed and nothing else happens:
-// no module is loaded, no out value is written but `statusOut`, the member's
+// `env` is what the control works against; `member`'s traits (the member
+// table) say how it reports and whether it admits its caller. A member open
+// to every caller reaches no key and changes nothing: it runs for anyone,
+// without asking who calls. Any other member first admits its caller: one
+// that is refused gets status::kPageNotAllowed and nothing else happens: no
+// module is loaded, no out value is written but `statusOut`, the member's
 // own copy of its status where it has one.
 template <class Body>
-HResult memberEdge(const Env& env, Report report, Body&& body, int32_t* statusOut = nullptr) noexcept {
+HResult memberEdge(const Env& env, MemberId member, Body&& body, int32_t* statusOut = nullptr) noexcept {
+  const MemberTraits& traits = traitsOf(member);
   try {
+    if (traits.open) return body();
     const CallerContext caller = callerOf(env);
     const Admission admitted = admitWithConsent(env, caller);
     if (admitted.code != status::kOk) {
       if (statusOut) *statusOut = admitted.code;
-      return reportAtEdge(report, admitted);
+      return reportAtEdge(traits.report, admitted);
     }
     const AdmittedCallerScope scope(caller);
     return body();
   } catch (...) {
-    return reportAtEdge(report, status::kNoMemory);
-  }
-}
-
-// The edge of the members open to every caller, which reach no key and
-// change nothing: errorNo, Version, getDevicePID.
-template <class Body>
-HResult openMemberEdge([[maybe_unused]] const Env& env, Report report, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return reportAtEdge(report, status::kNoMemory);
+    return reportAtEdge(traits.report, status::kNoMemory);
   }
 }
 

@@ -7,7 +7,7 @@ namespace vt {
 
 HResult Control::get_Version(Bstr* pVal) noexcept {
   if (!pVal) return kEPointer;
-  return openMemberEdge(env_, Report::None, [&]() -> HResult {
+  return memberEdge(env_, MemberId::Version, [&]() -> HResult {
     putBstr(pVal, ownFileVersion());  // empty, not null, when unreadable
     return kSOk;
   });

@@ -5,7 +5,7 @@
 namespace vt {
 
 HResult Control::checkCSP(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckCSP", longResult, false);
+  return checkAsLong(env_, MemberId::checkCSP, bstrType, "CheckCSP", longResult, false);
 }
 
 }  // namespace vt

@@ -5,7 +5,7 @@
 namespace vt {
 
 HResult Control::checkDevice(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckDevice", longResult, true);
+  return checkAsLong(env_, MemberId::checkDevice, bstrType, "CheckDevice", longResult, true);
 }
 
 }  // namespace vt

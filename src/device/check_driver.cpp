@@ -5,7 +5,7 @@
 namespace vt {
 
 HResult Control::checkDriver(BstrIn bstrType, int32_t* longResult) noexcept {
-  return checkAsLong(env_, bstrType, "CheckDriver", longResult, false);
+  return checkAsLong(env_, MemberId::checkDriver, bstrType, "CheckDriver", longResult, false);
 }
 
 }  // namespace vt

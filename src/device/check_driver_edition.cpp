@@ -8,7 +8,7 @@ namespace vt {
 
 HResult Control::checkDriverEdition(BstrIn bstrType, Bstr* bstrEdition) noexcept {
   if (!bstrEdition) return kEPointer;
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::checkDriverEdition, [&]() -> HResult {
     const CheckAnswer answer = callCheckExport(env_, bstrType, "CheckDriver");
     putBstr(bstrEdition, answer.edition);
     // A driver that answers no is no error here: the empty edition tells it.

@@ -20,10 +20,10 @@ CheckAnswer callCheckExport(const Env& env, BstrIn bstrType, const char* exportN
   return answer;
 }
 
-HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int32_t* longResult,
+HResult checkAsLong(const Env& env, MemberId member, BstrIn bstrType, const char* exportName, int32_t* longResult,
                     bool negate) noexcept {
   if (!longResult) return kEPointer;
-  return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env, member, [&]() -> HResult {
     const StatusCode code = callCheckExport(env, bstrType, exportName).code;
     *longResult = code == status::kOk ? 1 : 0;
     // checkDevice keeps the codes negated: 1104 for a device that is not

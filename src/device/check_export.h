@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/env.h"
+#include "core/member_traits.h"
 #include "core/status.h"
 #include "platform/bstr.h"
 
@@ -23,6 +24,6 @@ CheckAnswer callCheckExport(const Env& env, BstrIn bstrType, const char* exportN
 
 // checkDriver, checkCSP and checkDevice: 1 or 0 in `longResult`, the code
 // (negated with `negate`) in errorNo.
-HResult checkAsLong(const Env& env, BstrIn bstrType, const char* exportName, int32_t* longResult, bool negate) noexcept;
+HResult checkAsLong(const Env& env, MemberId member, BstrIn bstrType, const char* exportName, int32_t* longResult, bool negate) noexcept;
 
 }  // namespace vt

@@ -23,7 +23,7 @@ StatusCode clearTypePinCache(const Env& env, const KeyTypeRef& type) {
 
 HResult Control::clearAllPinCache(int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::clearAllPinCache, [&]() -> HResult {
     LogScope log(env_.log, "vartok: clearAllPinCache enter", "vartok: clearAllPinCache leave", "begin");
     const StatusCode last = visitEveryType(env_, [&](const KeyTypeRef& type) { return clearTypePinCache(env_, type); });
     log.leave("end errCode =%d", static_cast<int>(last));

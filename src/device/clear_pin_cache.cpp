@@ -11,7 +11,7 @@ namespace vt {
 
 HResult Control::clearPinCache(BstrIn szKeyType, BstrIn szKeySN, int32_t* pulRet) noexcept {
   if (!pulRet) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::clearPinCache, [&]() -> HResult {
     // The leave record's tag is "clearPinCach", as support staff know it.
     LogScope log(env_.log, "vartok: clearPinCache enter", "vartok: clearPinCach leave", "begin");
     const std::u16string type = bstrWhole(szKeyType);

@@ -14,7 +14,7 @@ namespace vt {
 
 HResult Control::CSPName(BstrIn bstrType, Bstr* bstrCspName) noexcept {
   if (!bstrCspName) return kEPointer;
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::CSPName, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     std::u16string name;
     const ModuleStatus code =

@@ -15,7 +15,7 @@ namespace vt {
 
 HResult lookUpByDn(const Env& env, const DnLookup& lookup, BstrIn bstrType, BstrIn bstrDn, Bstr* out) noexcept {
   if (!out) return kEPointer;
-  return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env, lookup.member, [&]() -> HResult {
     std::optional<LogScope> log;
     if (lookup.enterTag) log.emplace(env.log, lookup.enterTag, lookup.leaveTag, "begin ");
     const std::u16string type = bstrToNul(bstrType);

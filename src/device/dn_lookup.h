@@ -2,12 +2,14 @@
 // softCtrlPath module which key, or which CSP, holds a certificate DN.
 #pragma once
 #include "core/env.h"
+#include "core/member_traits.h"
 #include "core/status.h"
 #include "platform/bstr.h"
 
 namespace vt {
 
 struct DnLookup {
+  MemberId member;
   const char* exportName;
   // The member's log records; null for a member that does not log.
   const char* enterTag = nullptr;

@@ -11,7 +11,7 @@ namespace vt {
 
 HResult Control::getAllMediaID(Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::getAllMediaID, [&]() -> HResult {
     LogScope log(env_.log, "vartok: getAllMediaID enter", "vartok: getAllMediaID leave", "begin");
     std::u16string all;
     const StatusCode code = withdrawOnTypeOneKey(env_, [&](const KeyTypeRef& type) {

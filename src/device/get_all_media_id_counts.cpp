@@ -10,7 +10,7 @@ namespace vt {
 
 HResult Control::getAllMediaIDCounts(int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
-  return memberEdge(env_, Report::HResultOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::getAllMediaIDCounts, [&]() -> HResult {
     LogScope log(env_.log, "vartok: getAllMediaIDCounts enter", "vartok: getAllMediaIDCounts leave", "begin");
     // Summed with 32-bit wrap-around: the counts are the modules' own words,
     // and a signed overflow must not be undefined.

@@ -6,7 +6,7 @@
 namespace vt {
 
 HResult Control::getCSPName(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrCspName) noexcept {
-  return lookUpByDn(env_, {"GetCSPName"}, bstrType, bstrDn, bstrCspName);
+  return lookUpByDn(env_, {MemberId::getCSPName, "GetCSPName"}, bstrType, bstrDn, bstrCspName);
 }
 
 }  // namespace vt

@@ -5,7 +5,7 @@
 namespace vt {
 
 HResult Control::getDeviceID(BstrIn bstrType, BstrIn bstrDn, Bstr* bstrShellNum) noexcept {
-  return lookUpByDn(env_, {"GetDeviceSN", "vartok: getDeviceID enter", "vartok: getDeviceID leave"}, bstrType, bstrDn,
+  return lookUpByDn(env_, {MemberId::getDeviceID, "GetDeviceSN", "vartok: getDeviceID enter", "vartok: getDeviceID leave"}, bstrType, bstrDn,
                     bstrShellNum);
 }
 

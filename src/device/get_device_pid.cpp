@@ -7,7 +7,7 @@ namespace vt {
 HResult Control::getDevicePID(Bstr* pszPIDs) noexcept {
   if (!pszPIDs) return kEPointer;
   // Nothing to report: no value, errorNo untouched, no module.
-  return openMemberEdge(env_, Report::None, []() -> HResult { return kSOk; });
+  return memberEdge(env_, MemberId::getDevicePID, []() -> HResult { return kSOk; });
 }
 
 }  // namespace vt

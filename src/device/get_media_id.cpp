@@ -8,7 +8,7 @@ namespace vt {
 
 HResult Control::getMediaID(BstrIn bstrType, Bstr* bstrShellNum) noexcept {
   if (!bstrShellNum) return kEPointer;
-  return oneTypeMember(env_, bstrType, {"vartok: getMediaID enter", "vartok: getMediaID leave", "begin strType = %s"},
+  return oneTypeMember(env_, MemberId::getMediaID, bstrType, {"vartok: getMediaID enter", "vartok: getMediaID leave", "begin strType = %s"},
                        [&](const std::u16string& type, LogScope& log) {
                          const ShellNumAnswer answer = getShellNum(env_, type);
                          putBstr(bstrShellNum, answer.mediaIds);  // empty unless the code is 0

@@ -8,7 +8,7 @@ namespace vt {
 HResult Control::getMediaIDCounts(BstrIn bstrType, int32_t* longKeyCount) noexcept {
   if (!longKeyCount) return kEPointer;
   return oneTypeMember(
-      env_, bstrType, {"vartok: getMediaIDCounts enter", "vartok: getMediaIDCounts leave", "begin strType =%s"},
+      env_, MemberId::getMediaIDCounts, bstrType, {"vartok: getMediaIDCounts enter", "vartok: getMediaIDCounts leave", "begin strType =%s"},
       [&](const std::u16string& type, LogScope& log) {
         const ListNumAnswer answer = getListNum(env_, type);
         *longKeyCount = answer.count;

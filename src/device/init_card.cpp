@@ -11,7 +11,7 @@
 namespace vt {
 
 HResult Control::initCard(BstrIn bstrPin, BstrIn bstrType) noexcept {
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::initCard, [&]() -> HResult {
     const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string type = bstrWhole(bstrType);
     // _getShellNum logs the type code and the media IDs, never the PIN.

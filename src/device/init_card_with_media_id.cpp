@@ -10,7 +10,7 @@
 namespace vt {
 
 HResult Control::initCardWithMediaID(BstrIn bstrPin, BstrIn bstrShellNum, BstrIn bstrType) noexcept {
-  return memberEdge(env_, Report::ErrorNoOnly, [&]() -> HResult {
+  return memberEdge(env_, MemberId::initCardWithMediaID, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const SecretWide pin = bstrSecret(bstrPin);
     const std::u16string mediaId = bstrToNul(bstrShellNum);

@@ -30,8 +30,8 @@ struct OneTypeTags {
 // The type code taken over its whole length, the enter record with it,
 // then `step(type, log)`, whose code goes to errorNo. Always S_OK.
 template <class Step>
-HResult oneTypeMember(const Env& env, BstrIn bstrType, const OneTypeTags& tags, Step step) {
-  return memberEdge(env, Report::ErrorNoOnly, [&]() -> HResult {
+HResult oneTypeMember(const Env& env, MemberId member, BstrIn bstrType, const OneTypeTags& tags, Step step) {
+  return memberEdge(env, member, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     LogScope log(env.log, tags.enter, tags.leave, tags.enterFormat, toThreadAnsi(type).c_str());
     setErrorNo(step(type, log));

@@ -18,7 +18,7 @@ constexpr int kRequestBuffer = 4096;
 
 HResult Control::CreatePKCS10(BstrIn szReq, BstrIn szKeyType, BstrIn szKeySN, Bstr* pszP10) noexcept {
   if (!pszP10) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::CreatePKCS10, [&]() -> HResult {
     const std::u16string type = bstrWhole(szKeyType);
     const std::string request = toThreadAnsi(bstrToNul(szReq));
     const std::string serial = toThreadAnsi(bstrToNul(szKeySN));

@@ -13,7 +13,7 @@ namespace vt {
 
 HResult Control::deleteTempKeyOrCert(BstrIn szDN, BstrIn szKeyType, BstrIn szKeySN, int32_t* pResult) noexcept {
   if (!pResult) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::deleteTempKeyOrCert, [&]() -> HResult {
     LogScope log(env_.log, "vartok: deleteTempKeyOrCert enter", "vartok: deleteTempKeyOrCert leave", "begin");
     const std::u16string dnText = bstrWhole(szDN);
     const std::u16string type = bstrWhole(szKeyType);

@@ -18,7 +18,7 @@ namespace vt {
 
 HResult Control::getAllCertDN(BstrIn szKeyType, BstrIn szKeySN, Bstr* pszDNs) noexcept {
   if (!pszDNs) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::getAllCertDN, [&]() -> HResult {
     LogScope log(env_.log, "vartok: getAllCertDN enter", "vartok: getAllCertDN leave", "begin");
     std::vector<uint8_t> dns;
     const StatusCode code =

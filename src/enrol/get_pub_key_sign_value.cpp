@@ -18,7 +18,7 @@ namespace vt {
 HResult Control::GetPubKeySignValue(BstrIn bstrType, uint32_t nRandom, BstrIn bstrCertRequest, BstrIn bstrShellNum,
                                     Bstr* bstrSign) noexcept {
   if (!bstrSign) return kEPointer;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::GetPubKeySignValue, [&]() -> HResult {
     const std::u16string type = bstrWhole(bstrType);
     const std::u16string keySerial = bstrWhole(bstrShellNum);
     const std::u16string requests = bstrWhole(bstrCertRequest);

@@ -39,7 +39,7 @@ HResult Control::WritePKCS7(BstrIn szPkcs7, BstrIn szKeyType, BstrIn szKeySN, in
   // longResult always carries the member's status, as errorNo does after the
   // call (also when memory runs out part way).
   *longResult = status::kNoMemory;
-  return memberEdge(env_, Report::ErrorInfo, [&]() -> HResult {
+  return memberEdge(env_, MemberId::WritePKCS7, [&]() -> HResult {
     const std::string pkcs7 = toThreadAnsi(bstrWhole(szPkcs7));
     const std::string serial = toThreadAnsi(bstrWhole(szKeySN));
     const std::u16string type = bstrToNul(szKeyType);

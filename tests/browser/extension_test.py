@@ -86,9 +86,9 @@ def read_crx3(path):
     return der, crx_id, archive
 
 
-def idl_members(source):
+def idl_members(idl):
     """(name, number of arguments) of IVartok in DISPID order."""
-    with open(os.path.join(source, "src/host/com/vartok.idl"), encoding="utf-8") as f:
+    with open(idl, encoding="utf-8") as f:
         text = f.read()
     out = []
     for name, params in re.findall(r"HRESULT\s+(\w+)\(([^)]*)\)", text):
@@ -111,6 +111,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--zip", required=True)
     ap.add_argument("--version", required=True)
+    ap.add_argument("--idl", required=True, help="the type library's source, as the build made it")
     a = ap.parse_args()
     ext = os.path.join(a.source, "extension")
     with open(os.path.join(ext, "manifest.json"), encoding="utf-8") as f:
@@ -179,7 +180,7 @@ def main():
     check("the .xpi holds the folder's files and its manifest, with the gecko ID and no key",
           xpi_same and xpi_manifest == manifest, json.dumps(xpi_manifest)[:300])
 
-    lib, idl = pagelib_members(a.source), idl_members(a.source)
+    lib, idl = pagelib_members(a.source), idl_members(a.idl)
     check("the page library offers the control's %d members with their argument counts" % len(idl),
           lib == idl and len(idl) == 25, "library %s\ncontrol %s" % (lib, idl))
 

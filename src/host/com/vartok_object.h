@@ -29,33 +29,8 @@ class CVartok final : public IVartok, public ISupportErrorInfo, public IObjectSa
   STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* excepInfo, UINT* argErr) noexcept override;
 
-  // IVartok, in DISPID order.
-  STDMETHODIMP GetIDValue(BSTR bstrType, BSTR bstrShellNum, BSTR* bstrID) noexcept override;
-  STDMETHODIMP GetPubKeySignValue(BSTR bstrType, UINT nRandom, BSTR bstrCertRequest, BSTR bstrShellNum,
-                                  BSTR* bstrSign) noexcept override;
-  STDMETHODIMP get_errorNo(LONG* pVal) noexcept override;
-  STDMETHODIMP get_Version(BSTR* pVal) noexcept override;
-  STDMETHODIMP checkDriverEdition(BSTR bstrType, BSTR* bstrEdition) noexcept override;
-  STDMETHODIMP checkDriver(BSTR bstrType, LONG* longResult) noexcept override;
-  STDMETHODIMP checkCSP(BSTR bstrType, LONG* longResult) noexcept override;
-  STDMETHODIMP checkDevice(BSTR bstrType, LONG* longResult) noexcept override;
-  STDMETHODIMP getMediaID(BSTR bstrType, BSTR* bstrShellNum) noexcept override;
-  STDMETHODIMP getAllMediaID(BSTR* bstrShellNum) noexcept override;
-  STDMETHODIMP getMediaIDCounts(BSTR bstrType, LONG* longKeyCount) noexcept override;
-  STDMETHODIMP getAllMediaIDCounts(LONG* longKeyCount) noexcept override;
-  STDMETHODIMP CSPName(BSTR bstrType, BSTR* bstrCspName) noexcept override;
-  STDMETHODIMP initCardWithMediaID(BSTR bstrPin, BSTR bstrShellNum, BSTR bstrType) noexcept override;
-  STDMETHODIMP initCard(BSTR bstrPin, BSTR bstrType) noexcept override;
-  STDMETHODIMP getDeviceID(BSTR bstrType, BSTR bstrDn, BSTR* bstrShellNum) noexcept override;
-  STDMETHODIMP getCSPName(BSTR bstrType, BSTR bstrDn, BSTR* bstrCspName) noexcept override;
-  STDMETHODIMP EmptySSL(BSTR bstrTEVURL, ULONG* longEmptyRet) noexcept override;
-  STDMETHODIMP CreatePKCS10(BSTR szReq, BSTR szKeyType, BSTR szKeySN, BSTR* pszP10) noexcept override;
-  STDMETHODIMP WritePKCS7(BSTR szPkcs7, BSTR szKeyType, BSTR szKeySN, LONG* longResult) noexcept override;
-  STDMETHODIMP getAllCertDN(BSTR szKeyType, BSTR szKeySN, BSTR* pszDNs) noexcept override;
-  STDMETHODIMP deleteTempKeyOrCert(BSTR szDN, BSTR szKeyType, BSTR szKeySN, LONG* pResult) noexcept override;
-  STDMETHODIMP getDevicePID(BSTR* pszPIDs) noexcept override;
-  STDMETHODIMP clearAllPinCache(LONG* pulRet) noexcept override;
-  STDMETHODIMP clearPinCache(BSTR szKeyType, BSTR szKeySN, LONG* pulRet) noexcept override;
+  // IVartok, in DISPID order, from the member table (core/members.table).
+#include "members/com_declarations.inc"
 
   // ISupportErrorInfo
   STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) noexcept override;

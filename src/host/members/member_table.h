@@ -3,7 +3,7 @@
 // with its parameters' names and types, the kind of its [out, retval] and
 // one call that takes the arguments as BSTRs and numbers. The hosts convert
 // their own arguments (command-line texts, JSON) and present the result in
-// their own way; what a member is lives here once.
+// their own way. The rows are made from the member table (core/members.table).
 #pragma once
 #include <cstddef>
 #include <cstdint>
