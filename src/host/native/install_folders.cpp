@@ -1,4 +1,4 @@
-// Linux: manifests are files in the browsers' folders.
+// Linux's way: manifests are files in the browsers' folders.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -13,7 +13,7 @@ namespace vt::native {
 
 namespace fs = std::filesystem;
 
-int applyInstallCommand(const InstallCommand& command) {
+int installInFolders(const InstallCommand& command) {
   UserFolders user;
   user.home = environmentSetting("HOME");
   user.xdgConfigHome = environmentSetting("XDG_CONFIG_HOME");

@@ -1,4 +1,4 @@
-// Windows: a manifest file per browser and scope in the host's own folder,
+// Windows's way: a manifest file per browser and scope in the host's own folder,
 // found by the browser through the default value of its NativeMessagingHosts
 // key (HKEY_CURRENT_USER for --user, HKEY_LOCAL_MACHINE for --system).
 #include <cstdio>
@@ -16,7 +16,7 @@ namespace vt::native {
 
 namespace fs = std::filesystem;
 
-int applyInstallCommand(const InstallCommand& command) {
+int installInRegistry(const InstallCommand& command) {
   const std::u16string exe = executablePath();
   if (exe.empty()) {
     std::fputs("vartok-host: cannot tell where this program is\n", stderr);
