@@ -28,12 +28,4 @@ LogHost& systemLogHost() {
   return host;
 }
 
-const char* systemLogBase() noexcept {
-#if defined(_WIN32)
-  return "C:\\mrv\\Ardel_TEV.log";
-#else
-  return "/var/log/mrv/Ardel_TEV.log";
-#endif
-}
-
 }  // namespace vt

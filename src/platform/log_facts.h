@@ -31,6 +31,6 @@ LogHost& systemLogHost();
 // The base of the real log. Windows: "C:\mrv\Ardel_TEV.log". Linux has no
 // C:\mrv; the log there lives at "/var/log/mrv/Ardel_TEV.log", a folder that,
 // as on Windows, the control never creates (no folder, no log).
-const char* systemLogBase() noexcept;
+const char* systemLogBase() noexcept;  // log_base_posix.cpp, log_base_win.cpp
 
 }  // namespace vt

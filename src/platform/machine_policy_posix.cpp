@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/machine_policy.h"
 #include "platform/memory_registry.h"
 
@@ -72,8 +72,8 @@ Read readMachineFile(const std::string& path, std::string& bytes, std::string& w
 MachinePolicyStatus loadMachinePolicy(Registry& registry, std::u16string_view policyKey) {
   MachinePolicyStatus status;
   registry.deleteTree(Hive::LocalMachine, policyKey);  // whatever else named one
-  const char* named = std::getenv("VARTOK_MACHINE_CONFIG");
-  const std::string path = named && *named ? named : kMachineFile;
+  std::string path = environmentSetting("VARTOK_MACHINE_CONFIG");
+  if (path.empty()) path = kMachineFile;
   std::string bytes, why;
   const Read read = readMachineFile(path, bytes, why);
   if (read == Read::Missing) return status;

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "platform/environment.h"
 #include "platform/question_lock.h"
 
 namespace vt {
@@ -19,13 +19,13 @@ namespace {
 // $XDG_RUNTIME_DIR, else the configuration folder the answers live in
 // (made, as the store makes it, 0700).
 std::string lockFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return runtime;
+  const std::string runtime = environmentSetting("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] == '/') return runtime;
   std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg && xdg[0] == '/') base = xdg;
-  else if (home && home[0] == '/') base = std::string(home) + "/.config";
+  const std::string xdg = environmentSetting("XDG_CONFIG_HOME");
+  const std::string home = environmentSetting("HOME");
+  if (!xdg.empty() && xdg[0] == '/') base = xdg;
+  else if (!home.empty() && home[0] == '/') base = home + "/.config";
   else return {};
   ::mkdir(base.c_str(), 0700);
   ::mkdir((base + "/vartok").c_str(), 0700);

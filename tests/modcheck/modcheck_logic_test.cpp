@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "export_table.h"
-#include "fault_trap.h"
-#include "line_reader.h"
+#include "platform/child/fault_trap.h"
+#include "platform/child/line_reader.h"
 #include "protocol.h"
 #include "report.h"
 

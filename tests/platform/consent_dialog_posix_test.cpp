@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/consent_dialog.h"
-#include "support/control_fixture.h"
+#include "support/temp_dir.h"
 
 namespace vt {
 namespace {

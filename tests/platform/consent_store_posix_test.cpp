@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/consent_store.h"
-#include "support/control_fixture.h"
+#include "support/temp_dir.h"
 
 namespace vt {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/error_info.h"
 #include "platform/memory_registry.h"
 #include "support/fake_modules.h"
+#include "support/temp_dir.h"
 
 namespace vt::test {
 
@@ -32,17 +33,6 @@ class FixedHost : public LogHost {
   std::u16string executablePath() override { return path; }
   uint32_t threadId() override { return thread; }
   uint32_t processId() override { return process; }
-};
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 struct KeyTypeValues {

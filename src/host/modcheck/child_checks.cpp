@@ -11,13 +11,13 @@
 
 #include "export_call.h"
 #include "export_table.h"
-#include "fault_trap.h"
-#include "guarded_buffer.h"
+#include "platform/child/fault_trap.h"
+#include "platform/child/guarded_buffer.h"
 #include "module_session.h"
 #include "platform/codepage.h"
-#include "process_usage.h"
+#include "platform/child/process_usage.h"
 #include "protocol.h"
-#include "protocol_channel.h"
+#include "platform/child/protocol_channel.h"
 #include "vartok/key_module.h"
 
 namespace vt::modcheck {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "child_process.h"
+#include "platform/child/child_process.h"
 #include "export_table.h"
-#include "fault_trap.h"
+#include "platform/child/fault_trap.h"
 #include "protocol.h"
 
 namespace vt::modcheck {

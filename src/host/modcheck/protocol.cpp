@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "protocol_channel.h"
+#include "platform/child/protocol_channel.h"
 
 namespace vt::modcheck {
 

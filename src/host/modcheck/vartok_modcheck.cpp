@@ -10,7 +10,7 @@
 #include <string>
 
 #include "child_checks.h"
-#include "child_process.h"
+#include "platform/child/child_process.h"
 #include "parent_run.h"
 
 namespace {

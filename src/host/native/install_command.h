@@ -43,7 +43,13 @@ std::optional<std::string> linuxManifestPath(Browser b, Scope s, const UserFolde
 std::u16string windowsHostKey(Browser b);
 std::string windowsManifestName(Browser b, Scope s);
 
-// Writes or removes the manifests; 0 when every one was done.
-int applyInstallCommand(const InstallCommand& command);  // install_posix.cpp, install_win.cpp
+// Writes or removes the manifests the way this system's browsers find them
+// (platform/host_announcement.h); 0 when every one was done.
+int applyInstallCommand(const InstallCommand& command);  // install_apply.cpp
+// The two ways, each built on every system: manifest files in the browsers'
+// folders (Linux), a manifest in the host's folder that a registry key
+// names (Windows).
+int installInFolders(const InstallCommand& command);   // install_folders.cpp
+int installInRegistry(const InstallCommand& command);  // install_registry.cpp
 
 }  // namespace vt::native

@@ -1,5 +1,5 @@
 // Standard input and output through the C runtime's streams; the platform
-// file sets binary mode first. Input is unbuffered: requests carry PINs,
+// sets binary mode first (platform/host_process.h). Input is unbuffered: requests carry PINs,
 // and the runtime's buffer would keep the last one, unwiped, for as long as
 // the host runs; unbuffered, each read goes straight into the caller's
 // buffer (a wire message's wiping body).
@@ -8,8 +8,6 @@
 #include "host/native/host_platform.h"
 
 namespace vt::native {
-
-void setBinaryStdio() noexcept;  // host_platform_posix.cpp, host_platform_win.cpp
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "core/env.h"
 #include "core/consent.h"
 #include "core/diagnostic_log.h"
+#include "core/origin_policy.h"
 #include "host/native/extension_ids.h"
 #include "host/native/host_platform.h"
 #include "host/native/install_command.h"
@@ -40,14 +41,14 @@ int serveBrowser(const std::vector<std::string>& args) noexcept {
       return 1;
     }
     startHostProcess();
-    ConfigStatus config = loadConfiguration(systemRegistry());
+    ConfigStatus config = loadConfiguration(systemRegistry(), kOriginPolicyKey);
     if (config.unreadable)
       std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", config.detail.c_str());
     // Without a policy the person is asked; the host shows the question.
     Env env{systemRegistry(), systemModuleLoader(), DiagnosticLog::system(), nullptr, &systemConsentServices()};
     Session session(env, config.unreadable);
     auto followConfiguration = [&session] {
-      std::optional<ConfigStatus> changed = reloadChangedConfiguration(systemRegistry());
+      std::optional<ConfigStatus> changed = reloadChangedConfiguration(systemRegistry(), kOriginPolicyKey);
       if (!changed) return;
       if (changed->unreadable)
         std::fprintf(stderr, "vartok-host: the configuration cannot be read: %s\n", changed->detail.c_str());

@@ -1,20 +1,15 @@
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "core/origin_policy.h"
-#include "host/native/host_platform.h"
+#include "platform/environment.h"
+#include "platform/host_configuration.h"
 #include "platform/machine_policy.h"
 #include "platform/memory_registry.h"
 
-namespace vt::native {
-
-void setBinaryStdio() noexcept {}
-
-void startHostProcess() noexcept {}
+namespace vt {
 
 namespace {
 constexpr const char* kDefaultConfig = "/etc/vartok/vartok.reg";
@@ -43,8 +38,8 @@ FileStamp stampOf(const std::string& path) {
 }
 
 std::string namedOr(const char* variable, const char* fallback) {
-  const char* named = std::getenv(variable);
-  return named && *named ? named : fallback;
+  std::string named = environmentSetting(variable);
+  return named.empty() ? fallback : named;
 }
 
 // The files as they were at the last load.
@@ -56,11 +51,10 @@ std::vector<FileStamp> g_loaded;
 
 // The key types from VARTOK_CONFIG (tests) or the machine's file; the policy
 // from the machine's file only, whatever the other named.
-ConfigStatus loadConfiguration(Registry& registry) {
+ConfigStatus loadConfiguration(Registry& registry, std::u16string_view policyKey) {
   g_loaded = stampsOfConfiguration();
   ConfigStatus s;
-  const char* named = std::getenv("VARTOK_CONFIG");
-  const std::string path = named && *named ? named : kDefaultConfig;
+  const std::string path = namedOr("VARTOK_CONFIG", kDefaultConfig);
   std::error_code ec;
   std::string error;
   if (!std::filesystem::exists(path, ec) && !ec) {
@@ -70,7 +64,7 @@ ConfigStatus loadConfiguration(Registry& registry) {
     s.detail = path + ": " + (ec ? ec.message() : error);
     return s;
   }
-  const MachinePolicyStatus policy = loadMachinePolicy(registry, kOriginPolicyKey);
+  const MachinePolicyStatus policy = loadMachinePolicy(registry, policyKey);
   if (policy.bad) {
     s.unreadable = true;
     s.detail = policy.detail;
@@ -78,10 +72,10 @@ ConfigStatus loadConfiguration(Registry& registry) {
   return s;
 }
 
-std::optional<ConfigStatus> reloadChangedConfiguration(Registry& registry) {
+std::optional<ConfigStatus> reloadChangedConfiguration(Registry& registry, std::u16string_view policyKey) {
   if (stampsOfConfiguration() == g_loaded) return std::nullopt;
   if (auto* memory = dynamic_cast<MemoryRegistry*>(&registry)) memory->clear();
-  return loadConfiguration(registry);
+  return loadConfiguration(registry, policyKey);
 }
 
-}  // namespace vt::native
+}  // namespace vt

@@ -1,58 +1,22 @@
-// Linux: manifests are files in the browsers' folders.
+// Linux's way: manifests are files in the browsers' folders.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "host/native/install_command.h"
 #include "host/native/utf.h"
+#include "platform/environment.h"
 #include "platform/process_info.h"
+#include "platform/replace_file.h"
 
 namespace vt::native {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// Written beside the target and renamed over it, so that a browser never
-// reads half a manifest.
-bool writeManifest(const fs::path& target, const std::string& text, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) {
-    error = ec.message();
-    return false;
-  }
-  fs::path temp = target;
-  temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      error = "cannot write " + temp.string();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-int applyInstallCommand(const InstallCommand& command) {
+int installInFolders(const InstallCommand& command) {
   UserFolders user;
-  if (const char* h = std::getenv("HOME")) user.home = h;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME")) user.xdgConfigHome = x;
+  user.home = environmentSetting("HOME");
+  user.xdgConfigHome = environmentSetting("XDG_CONFIG_HOME");
   const std::string hostPath = utf16ToUtf8(executablePath());
   if (!command.uninstall && (hostPath.empty() || hostPath[0] != '/')) {
     std::fputs("vartok-host: cannot tell where this program is\n", stderr);
@@ -76,7 +40,7 @@ int applyInstallCommand(const InstallCommand& command) {
       } else {
         std::printf("removed %s: %s\n", browserName(b), path->c_str());
       }
-    } else if (writeManifest(*path, manifestText(b, hostPath), error)) {
+    } else if (replaceFile(*path, manifestText(b, hostPath), error)) {
       std::printf("installed %s: %s\n", browserName(b), path->c_str());
     } else {
       std::fprintf(stderr, "vartok-host: %s: %s: %s\n", browserName(b), path->c_str(), error.c_str());

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "fault_trap.h"
-#include "guarded_buffer.h"
-#include "protocol_channel.h"
+#include "platform/child/fault_trap.h"
+#include "platform/child/guarded_buffer.h"
+#include "platform/child/protocol_channel.h"
 
 namespace vt::modcheck {
 namespace {

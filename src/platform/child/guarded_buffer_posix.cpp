@@ -2,7 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "guarded_buffer.h"
+#include "platform/child/guarded_buffer.h"
 
 namespace vt::modcheck::guards {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "child_process.h"
-#include "line_reader.h"
+#include "platform/child/child_process.h"
+#include "platform/child/line_reader.h"
 
 namespace vt::modcheck {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "process_usage.h"
+#include "platform/child/process_usage.h"
 
 namespace vt::modcheck {
 

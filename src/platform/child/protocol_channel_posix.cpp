@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "protocol_channel.h"
+#include "platform/child/protocol_channel.h"
 
 namespace vt::modcheck {
 namespace {

@@ -11,9 +11,9 @@
 #include <climits>
 #include <cstring>
 
-#include "child_process.h"
+#include "platform/child/child_process.h"
 #include "codec/utf8.h"
-#include "line_reader.h"
+#include "platform/child/line_reader.h"
 
 namespace vt::modcheck {
 namespace {

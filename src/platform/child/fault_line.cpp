@@ -1,4 +1,4 @@
-#include "fault_trap.h"
+#include "platform/child/fault_trap.h"
 
 namespace vt::modcheck {
 namespace {

@@ -1,40 +1,22 @@
-// Windows: a manifest file per browser and scope in the host's own folder,
+// Windows's way: a manifest file per browser and scope in the host's own folder,
 // found by the browser through the default value of its NativeMessagingHosts
 // key (HKEY_CURRENT_USER for --user, HKEY_LOCAL_MACHINE for --system).
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <system_error>
 
 #include "host/native/install_command.h"
 #include "host/native/utf.h"
 #include "platform/process_info.h"
 #include "platform/registry.h"
+#include "platform/replace_file.h"
 
 namespace vt::native {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-bool writeManifest(const fs::path& target, const std::string& text) {
-  fs::path temp = target;
-  temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
-}
-
-}  // namespace
-
-int applyInstallCommand(const InstallCommand& command) {
+int installInRegistry(const InstallCommand& command) {
   const std::u16string exe = executablePath();
   if (exe.empty()) {
     std::fputs("vartok-host: cannot tell where this program is\n", stderr);
@@ -60,7 +42,8 @@ int applyInstallCommand(const InstallCommand& command) {
       }
       continue;
     }
-    if (!writeManifest(manifest, manifestText(b, utf16ToUtf8(exe)))) {
+    std::string error;
+    if (!replaceFile(manifest, manifestText(b, utf16ToUtf8(exe)), error)) {
       std::fprintf(stderr, "vartok-host: %s: cannot write %s\n", browserName(b),
                    utf16ToUtf8(manifest.u16string()).c_str());
       status = 1;

@@ -1,7 +1,7 @@
 // Windows: committed pages of which the last is PAGE_NOACCESS.
 #include <windows.h>
 
-#include "guarded_buffer.h"
+#include "platform/child/guarded_buffer.h"
 
 namespace vt::modcheck::guards {
 

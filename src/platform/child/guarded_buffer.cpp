@@ -1,4 +1,4 @@
-#include "guarded_buffer.h"
+#include "platform/child/guarded_buffer.h"
 
 #include <atomic>
 #include <cstring>

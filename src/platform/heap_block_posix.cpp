@@ -1,9 +1,9 @@
 #include <malloc.h>
 
-#include "host/native/wiping_heap.h"
+#include "platform/heap_block.h"
 
-namespace vt::native {
+namespace vt {
 
 std::size_t heapBlockSize(void* block) noexcept { return malloc_usable_size(block); }
 
-}  // namespace vt::native
+}  // namespace vt

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "process_usage.h"
+#include "platform/child/process_usage.h"
 
 namespace vt::modcheck {
 

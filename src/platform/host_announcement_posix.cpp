@@ -1,0 +1,7 @@
+#include "platform/host_announcement.h"
+
+namespace vt {
+
+HostAnnouncement systemHostAnnouncement() noexcept { return HostAnnouncement::ManifestFolders; }
+
+}  // namespace vt

@@ -1,0 +1,7 @@
+#include "platform/log_facts.h"
+
+namespace vt {
+
+const char* systemLogBase() noexcept { return "C:\\mrv\\Ardel_TEV.log"; }
+
+}  // namespace vt
