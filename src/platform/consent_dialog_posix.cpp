@@ -10,23 +10,20 @@
 #include "platform/consent_dialog.h"
 #include "platform/consent_pinentry.h"
 #include "platform/consent_texts.h"
+#include "platform/environment.h"
 #include "platform/pinentry_process.h"
 
 namespace vt {
 
 namespace {
 
-bool set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
+bool set(const char* name) { return !environmentSetting(name).empty(); }
 
 class PinentryConsentDialog final : public ConsentDialog {
  public:
   ConsentChoice ask(const ConsentQuestion& question, std::string& why) noexcept override {
     try {
-      const char* off = std::getenv("VARTOK_CONSENT_DIALOG");
-      if (off && std::strcmp(off, "off") == 0) {
+      if (environmentSetting("VARTOK_CONSENT_DIALOG") == "off") {
         why = "the dialog is turned off (VARTOK_CONSENT_DIALOG=off)";
         return ConsentChoice::Unavailable;
       }
@@ -34,9 +31,9 @@ class PinentryConsentDialog final : public ConsentDialog {
         why = "no display";
         return ConsentChoice::Unavailable;
       }
-      const char* setting = std::getenv("VARTOK_PINENTRY");
+      const std::string setting = environmentSetting("VARTOK_PINENTRY");
       const std::unique_ptr<PinentryProcess> pinentry =
-          PinentryProcess::start(setting && *setting ? setting : kSystemPinentry, why);
+          PinentryProcess::start(setting.empty() ? kSystemPinentry : setting, why);
       if (!pinentry) return ConsentChoice::Unavailable;
       const ConsentTexts texts = consentTexts(question.origin, consentLanguageOf(pinentryMessagesLocale()));
       return runConsentConfirm(*pinentry, texts, pinentryTerminalOptions(), why);

@@ -9,16 +9,13 @@
 #include "platform/consent_dialog.h"
 #include "platform/consent_dialog_ids.h"
 #include "platform/consent_texts.h"
+#include "platform/environment.h"
 
 namespace vt {
 
 namespace {
 
-bool turnedOff() {
-  wchar_t value[8] = {};
-  const DWORD n = GetEnvironmentVariableW(L"VARTOK_CONSENT_DIALOG", value, 8);
-  return n == 3 && lstrcmpW(value, L"off") == 0;
-}
+bool turnedOff() { return environmentSetting("VARTOK_CONSENT_DIALOG") == "off"; }
 
 using Kind = DialogTemplate::Kind;
 

@@ -13,6 +13,7 @@
 
 #include "platform/consent_file.h"
 #include "platform/consent_store.h"
+#include "platform/environment.h"
 
 namespace vt {
 
@@ -76,14 +77,11 @@ class FileConsentStore final : public ConsentStore {
   // $XDG_CONFIG_HOME/vartok, else $HOME/.config/vartok; both absolute, or
   // there is no folder of the person's to trust.
   static bool configFolder(std::string& folder, std::string* base = nullptr) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string root;
-    if (xdg && xdg[0] == '/') {
-      root = xdg;
-    } else {
-      const char* home = std::getenv("HOME");
-      if (!home || home[0] != '/') return false;
-      root = std::string(home) + "/.config";
+    std::string root = environmentSetting("XDG_CONFIG_HOME");
+    if (root.empty() || root[0] != '/') {
+      const std::string home = environmentSetting("HOME");
+      if (home.empty() || home[0] != '/') return false;
+      root = home + "/.config";
     }
     if (base) *base = root;
     folder = root + "/vartok";
