@@ -11,6 +11,13 @@
 #include "support/control_fixture.h"
 #include "support/forwarding_registry.h"
 
+namespace vt {
+// A record's text as a failing expectation prints it.
+inline void PrintTo(const ConfigText& text, std::ostream* os) {
+  *os << ::testing::PrintToString(std::u16string(text.view()));
+}
+}  // namespace vt
+
 namespace vt::test {
 namespace {
 
@@ -24,13 +31,13 @@ class KeyTypeRegistryTest : public ::testing::Test {
   }
   std::u16string found(std::u16string_view type) {
     KeyTypeConfig c;
-    return table.findType(type, c) ? c.hardCtrlPath : u"(none)";
+    return table.findType(type, c) ? std::u16string(c.hardCtrlPath.view()) : u"(none)";
   }
   std::vector<std::u16string> listed() {
     std::vector<KeyTypeConfig> configs(table.countTypes());
     table.listTypes(configs.data(), static_cast<uint32_t>(configs.size()));
     std::vector<std::u16string> out;
-    for (const auto& c : configs) out.push_back(c.typeCode + u"=" + c.hardCtrlPath);
+    for (const auto& c : configs) out.push_back(c.typeCode + u"=" + std::u16string(c.hardCtrlPath.view()));
     return out;
   }
 
@@ -215,7 +222,7 @@ TEST_F(KeyTypeRegistryTest, ASubkeyGoneBeforeItsValuesAreReadReadsAsOneWithoutTh
   const KeyTypeIndex index = table.indexTypes();
   registry.deleteTree(Hive::LocalMachine, path(u"KeyAA01"));
   KeyTypeConfig c;
-  c.hardCtrlPath = u"before";
+  ASSERT_TRUE(c.hardCtrlPath.assign(u"before"));
   EXPECT_FALSE(table.findType(KeyTypeRef(u"01", index.firstSubkeyFor(u"01")), c));
   EXPECT_EQ(c.hardCtrlPath, u"before") << "false leaves the record as it was";
 }
