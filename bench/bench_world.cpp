@@ -63,7 +63,7 @@ BenchWorld::BenchWorld(int types)
     writeString(registry, Hive::LocalMachine, path, u"TEVCtrlEdition", u"1.0");
     writeDword(registry, Hive::LocalMachine, path, u"TEVMID", 52);
   }
-  // As the CLI and the host do once their configuration is loaded.
+  // As the native messaging host does once its configuration is loaded.
   registry.seal(Hive::LocalMachine);
 }
 

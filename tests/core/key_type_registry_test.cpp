@@ -31,8 +31,8 @@ void* operator new(std::size_t size) {
     handler();
   }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The library's operator delete frees with free(), as ever; left as it is, it
+// also stays the one a memory checker such as valgrind pairs with its own new.
 #endif
 
 namespace vt {

@@ -193,8 +193,6 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                           out, err);
   // The policy is the machine's, never one of the --reg files'.
   const MachinePolicyStatus machine = loadMachinePolicy(systemRegistry(), kOriginPolicyKey);
-  // Loaded: nothing changes the configuration now, and the members read it without a lock.
-  if (auto* memory = dynamic_cast<MemoryRegistry*>(&systemRegistry())) memory->seal(Hive::LocalMachine);
   if (machine.bad && (origin || policy)) {
     err << "vartok-cli: the machine's origin policy cannot be used: " << machine.detail << "\n";
     return 2;
