@@ -156,6 +156,21 @@ class Win32Registry : public Registry {
     return kRegOk;
   }
 
+  RegStatus deleteKey(Hive hive, std::u16string_view path) override {
+    const std::u16string p(path);
+    return RegDeleteKeyW(rootOf(hive), wide(p));
+  }
+  RegStatus deleteTree(Hive hive, std::u16string_view path) override {
+    const std::u16string p(path);
+    HKEY h = nullptr;
+    LONG s = RegOpenKeyExW(rootOf(hive), wide(p), 0, KEY_ALL_ACCESS, &h);
+    if (s != ERROR_SUCCESS) return s;
+    s = RegDeleteTreeW(h, nullptr);
+    RegCloseKey(h);
+    if (s != ERROR_SUCCESS) return s;
+    return RegDeleteKeyW(rootOf(hive), wide(p));
+  }
+
  private:
   // RegOpenKeyExW once, RegQueryValueExW of each read into its buffer.
   static RegStatus readFrom(HKEY parent, const wchar_t* path, ValueRead* reads, std::size_t count) {
@@ -176,22 +191,6 @@ class Win32Registry : public Registry {
       if (r.status == ERROR_SUCCESS && size > r.capacity) r.status = kRegMoreData;
     }
     return kRegOk;
-  }
-
- public:
-  RegStatus deleteKey(Hive hive, std::u16string_view path) override {
-    const std::u16string p(path);
-    return RegDeleteKeyW(rootOf(hive), wide(p));
-  }
-  RegStatus deleteTree(Hive hive, std::u16string_view path) override {
-    const std::u16string p(path);
-    HKEY h = nullptr;
-    LONG s = RegOpenKeyExW(rootOf(hive), wide(p), 0, KEY_ALL_ACCESS, &h);
-    if (s != ERROR_SUCCESS) return s;
-    s = RegDeleteTreeW(h, nullptr);
-    RegCloseKey(h);
-    if (s != ERROR_SUCCESS) return s;
-    return RegDeleteKeyW(rootOf(hive), wide(p));
   }
 };
 }  // namespace
