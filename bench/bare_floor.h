@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vartok/key_module.h"
+
 namespace vt::bench {
 
 struct BareType {
@@ -41,6 +43,11 @@ class BareFloor {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return -10000;
     void* address = dlsym(module, name);
+    // The module is told who calls before its export, as the module header asks of every caller.
+    if (void* set = address ? dlsym(module, "VtSetCallerContext") : nullptr) {
+      const VtCallerContext context{sizeof(VtCallerContext), nullptr, "00", nullptr};
+      reinterpret_cast<VtSetCallerContextFn>(set)(&context);
+    }
     const int r = address ? call(reinterpret_cast<Fn>(address)) : -10001;
     dlclose(module);
     return r;

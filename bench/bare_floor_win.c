@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "vartok/key_module.h"
+
 typedef int(__cdecl* GetIDValueFn)(const char*, unsigned char*, int*);
 
 static double seconds(void) {
@@ -40,6 +42,12 @@ static int once(const wchar_t* subkeyPath) {
   GetIDValueFn fn = (GetIDValueFn)(void*)GetProcAddress(module, "GetIDValue");
   int r = -10001;
   if (fn) {
+    /* The module is told who calls before its export, as the module header asks of every caller. */
+    VtSetCallerContextFn set = (VtSetCallerContextFn)(void*)GetProcAddress(module, "VtSetCallerContext");
+    if (set) {
+      VtCallerContext context = {sizeof(VtCallerContext), NULL, "00", NULL};
+      set(&context);
+    }
     char serial[128] = "BENCH-0001";
     unsigned char out[256];
     int n = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vartok/key_module.h"
+
 namespace vt::bench {
 
 class BareWinFloor {
@@ -41,6 +43,11 @@ class BareWinFloor {
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) return -10000;
     FARPROC address = GetProcAddress(module, name);
+    // The module is told who calls before its export, as the module header asks of every caller.
+    if (FARPROC set = address ? GetProcAddress(module, "VtSetCallerContext") : nullptr) {
+      const VtCallerContext context{sizeof(VtCallerContext), nullptr, "00", nullptr};
+      reinterpret_cast<VtSetCallerContextFn>(reinterpret_cast<void*>(set))(&context);
+    }
     const int r = address ? call(reinterpret_cast<Fn>(reinterpret_cast<void*>(address))) : -10001;
     FreeLibrary(module);
     return r;

@@ -54,6 +54,8 @@ const char* const gP10 = kP10.text;
 
 }  // namespace
 
+// As every module of the current header may: told who calls, it keeps nothing.
+VT_MODULE_EXPORT int VT_CDECL VtSetCallerContext(const VtCallerContext*) { return 0; }
 VT_MODULE_EXPORT int VT_CDECL GetIDValue(const char*, unsigned char* out, int* size) {
   return answer(gId, sizeof gId, out, size);
 }

@@ -63,6 +63,8 @@ BenchWorld::BenchWorld(int types)
     writeString(registry, Hive::LocalMachine, path, u"TEVCtrlEdition", u"1.0");
     writeDword(registry, Hive::LocalMachine, path, u"TEVMID", 52);
   }
+  // As the native messaging host does once its configuration is loaded.
+  registry.seal(Hive::LocalMachine);
 }
 
 }  // namespace vt::bench

@@ -49,11 +49,14 @@ def main():
     ap.add_argument("--starts", type=int, default=5)
     ap.add_argument("--frames", type=int, default=20)
     ap.add_argument("--build", default=os.path.join(root, "build", "linux"))
-    ap.add_argument("--extension", default=os.path.join(root, "extension"))
+    ap.add_argument("--extension", default=None, help="default: BUILD/extension/unpacked, as the browser tests load it")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
+    a.extension = a.extension or os.path.join(build, "extension", "unpacked")
     args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=build, installed=None,
                               work=os.path.join(build, "bench-first-answer"))
+    # The extension's id, which the browser tests' own command line sets.
+    bt.CHROMIUM_ID = bt.build_chromium_id(build)
     first, launch, frames = [], [], []
     for _ in range(a.starts):
         fx = bt.Fixture(args)

@@ -47,11 +47,15 @@ def main():
     # installed package: the build's host and modules).
     args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=os.path.abspath(a.build),
                               work=os.path.join(os.path.abspath(a.build), "bench-browser"), installed=None,
-                              extension_zip=None)
+                              extension_zip=None, system_extension=False, screenshots=None)
+    # The extension's id, which the browser tests' own command line sets.
+    bt.CHROMIUM_ID = bt.build_chromium_id(args.build)
     fx = bt.Fixture(args)
     browser = None
     try:
-        browser = (bt.Chromium if a.browser == "chromium" else bt.Firefox)(fx, os.path.join(root, "extension"))
+        # The build's extension folder, signed with the build's key, as the browser tests load it.
+        extension = os.path.join(args.build, "extension", "unpacked")
+        browser = (bt.Chromium if a.browser == "chromium" else bt.Firefox)(fx, extension)
         page = browser.open(fx.server.url("/examples/enrol.html"))
         t = sorted(page.run(MEASURE % (json.dumps(member_args[a.member]), json.dumps(a.member), a.calls,
                                        json.dumps(a.member))))

@@ -8,19 +8,18 @@
 namespace vt::bench {
 
 std::u16string Floor::readValues(const std::u16string& subkeyPath) {
-  std::u16string hard;
-  for (const char16_t* name : {u"TEVCtrlEdition", u"TEVHardCtrlPath", u"TEVMID", u"TEVSoftCtrlPath"}) {
-    std::unique_ptr<RegKey> key;
-    if (registry_.openKey(Hive::LocalMachine, subkeyPath, RegAccess::QueryValue, key) != kRegOk) continue;
-    RegType type = RegType::None;
-    std::vector<uint8_t> data;
-    key->queryValue(name, type, data, 256);
-    if (std::u16string_view(name) == u"TEVHardCtrlPath" && type == RegType::Sz) {
-      hard.assign(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2);
-      hard.resize(std::char_traits<char16_t>::length(hard.c_str()));
-    }
-  }
-  return hard;
+  // The four values with one open of the subkey, each into a fixed buffer.
+  char16_t edition[128], hard[128], soft[128];
+  uint32_t mid = 0;
+  ValueRead reads[] = {{u"TEVCtrlEdition", edition, sizeof edition},
+                       {u"TEVHardCtrlPath", hard, sizeof hard},
+                       {u"TEVMID", &mid, 4},
+                       {u"TEVSoftCtrlPath", soft, sizeof soft}};
+  if (registry_.readValues(Hive::LocalMachine, subkeyPath, reads, 4) != kRegOk) return {};
+  const ValueRead& h = reads[1];
+  if (h.status != kRegOk || h.type != RegType::Sz) return {};
+  const std::u16string_view units(hard, h.size / 2);
+  return std::u16string(units.substr(0, units.find(u'\0')));
 }
 
 std::u16string Floor::findModule(std::u16string_view code) {

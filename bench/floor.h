@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/module_loader.h"
+#include "vartok/key_module.h"
 #include "platform/registry.h"
 
 namespace vt::bench {
@@ -29,6 +30,11 @@ class Floor {
     if (!module) return -10000;
     void* address = module->symbol(name);
     if (!address) return -10001;
+    // The module is told who calls before its export, as the module header asks of every caller.
+    if (void* set = module->symbol("VtSetCallerContext")) {
+      const VtCallerContext context{sizeof(VtCallerContext), nullptr, "00", nullptr};
+      reinterpret_cast<VtSetCallerContextFn>(set)(&context);
+    }
     return call(reinterpret_cast<Fn>(address));
   }
 

@@ -95,4 +95,35 @@ std::optional<std::string> utf16ToUtf8(std::u16string_view text) {
   return convert<std::string>(text, nextUtf16, appendUtf8);
 }
 
+bool utf16ToUtf8(std::u16string_view text, char* out, std::size_t capacity, std::size_t& length) noexcept {
+  length = 0;
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (isAscii(text[at])) {
+      if (n + 1 >= capacity) return false;
+      out[n++] = static_cast<char>(text[at++]);
+      continue;
+    }
+    char32_t c;
+    if (!nextUtf16(text, at, c)) return false;
+    const std::size_t bytes = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (n + bytes >= capacity) return false;
+    if (bytes == 2) {
+      out[n++] = static_cast<char>(0xC0 | (c >> 6));
+    } else if (bytes == 3) {
+      out[n++] = static_cast<char>(0xE0 | (c >> 12));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      out[n++] = static_cast<char>(0xF0 | (c >> 18));
+      out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  if (capacity == 0) return false;
+  out[n] = '\0';
+  length = n;
+  return true;
+}
+
 }  // namespace vt

@@ -35,6 +35,11 @@ void appendUtf16(char32_t codePoint, Units& out) {
 std::optional<std::u16string> utf8ToUtf16(std::string_view text);
 std::optional<std::string> utf16ToUtf8(std::u16string_view text);
 
+// The same into the caller's `capacity` bytes at `out`, a NUL after it, and
+// its length in bytes (the NUL not counted): nothing allocated. False for
+// malformed text or one that does not fit with its NUL, which is never cut.
+bool utf16ToUtf8(std::u16string_view text, char* out, std::size_t capacity, std::size_t& length) noexcept;
+
 // The same into `out`; false (and `out` empty) for malformed text.
 inline bool utf16ToUtf8(std::u16string_view text, std::string& out) {
   std::optional<std::string> converted = utf16ToUtf8(text);

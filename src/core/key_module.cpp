@@ -9,9 +9,8 @@ namespace vt {
 
 StatusCode KeyModule::open(const Env& env, const KeyTypeRef& type, ModuleFile file) {
   module_.reset();
-  config_ = KeyTypeConfig{};
   if (!KeyTypeRegistry(env.registry).findType(type, config_)) return status::kTypeNotConfigured;
-  const std::u16string& path = file == ModuleFile::Hard ? config_.hardCtrlPath : config_.softCtrlPath;
+  const std::u16string_view path = file == ModuleFile::Hard ? config_.hardCtrlPath : config_.softCtrlPath;
   // Only an absolute path: a bare or relative one would be looked for along
   // the search path, where whoever can write to one of its folders decides.
   if (!isAbsolutePath(path, env.modules.pathStyle())) return status::kModuleNotLoadable;
@@ -27,10 +26,18 @@ void KeyModule::tellCaller(const KeyTypeRef& type) {
   // origin is the opaque origin "null", which no PIN setting serves.
   std::string origin;
   if (!caller.isLocal()) origin = caller.pageOrigin().value_or("null");
-  std::string typeName;
-  if (!utf16ToUtf8(type.code, typeName)) typeName.clear();
+  // The type's name on the stack when it is short, as a type code is.
+  char shortName[64];
+  std::size_t length = 0;
+  std::string longName;
+  const char* typeName = shortName;
+  if (!utf16ToUtf8(type.code, shortName, sizeof shortName, length)) {
+    if (!utf16ToUtf8(type.code, longName)) longName.clear();
+    typeName = longName.c_str();
+    length = longName.size();
+  }
   VtCallerContext context{sizeof(VtCallerContext), caller.isLocal() ? nullptr : origin.c_str(),
-                          typeName.empty() ? nullptr : typeName.c_str(), caller.ownerWindow};
+                          length == 0 ? nullptr : typeName, caller.ownerWindow};
   set(&context);
 }
 

@@ -1,7 +1,9 @@
 #include "core/key_type_registry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <iterator>
 
 #include "platform/codepage.h"
 
@@ -11,14 +13,25 @@ namespace {
 constexpr uint32_t kValueLimitBytes = 256;  // 127 characters and the terminator
 constexpr std::size_t kPathUnits = 260;     // the subkey path buffer, terminator included
 
-// The subkey path in its 260-unit buffer. A name that would not fit is passed
-// over as though it did not match: it cannot name a usable key type.
-bool buildSubkeyPath(std::u16string_view name, std::u16string& path) {
-  path.assign(kConfigKeyPath);
-  path += u'\\';
-  path += name;
-  return path.size() < kPathUnits;
-}
+// The subkey path in its 260-unit buffer, on the stack. A name that would not
+// fit is passed over as though it did not match: it cannot name a usable key type.
+class SubkeyPath {
+ public:
+  static bool fits(std::u16string_view name) { return kConfigKeyPath.size() + 1 + name.size() < kPathUnits; }
+  bool build(std::u16string_view name) {
+    size_ = kConfigKeyPath.size() + 1 + name.size();
+    if (size_ >= kPathUnits) return false;
+    char16_t* end = std::copy(kConfigKeyPath.begin(), kConfigKeyPath.end(), units_);
+    *end++ = u'\\';
+    std::copy(name.begin(), name.end(), end);
+    return true;
+  }
+  std::u16string_view view() const { return {units_, size_}; }
+
+ private:
+  char16_t units_[kPathUnits];
+  std::size_t size_ = 0;
+};
 
 // atoi over 8-bit text: leading white space, an optional sign, decimal digits.
 long atoiLike(const std::string& s) {
@@ -32,11 +45,32 @@ long atoiLike(const std::string& s) {
 }
 // Two units of each side, terminators included: a short type code compares
 // its NULs, a short name contributes NULs.
-std::u16string lookupKeyOfCode(std::u16string_view type) {
-  return {type.size() > 0 ? type[0] : u'\0', type.size() > 1 ? type[1] : u'\0'};
+char16_t unitOr(std::u16string_view s, std::size_t at) { return at < s.size() ? s[at] : u'\0'; }
+std::u16string lookupKeyOfCode(std::u16string_view type) { return {unitOr(type, 0), unitOr(type, 1)}; }
+std::u16string lookupKeyOfName(std::u16string_view name) { return {unitOr(name, 5), unitOr(name, 6)}; }
+
+// Where the first NUL of `units` is (or its end): four units at a time,
+// since a path is most of a value and is scanned at every call.
+std::size_t firstNul(const char16_t* units, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + i, sizeof word);
+    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;  // a zero unit among the four
+  }
+  while (i < count && units[i] != u'\0') ++i;
+  return i;
 }
-std::u16string lookupKeyOfName(std::u16string_view name) {
-  return {name.size() > 5 ? name[5] : u'\0', name.size() > 6 ? name[6] : u'\0'};
+
+// A REG_SZ value read into its record's buffer: the text as stored, up to
+// its first NUL (a value of 256 bytes without a terminator ends at the
+// buffer's end); empty in every other case.
+void takeString(const ValueRead& read, ConfigText& text) {
+  if (read.status != kRegOk || read.type != RegType::Sz) return text.clear();
+  text.setSize(firstNul(text.buffer(), read.size / 2));  // an odd last byte is no whole unit
+}
+uint32_t takeDword(const ValueRead& read, uint32_t value, uint32_t defaultValue) {
+  return read.status == kRegOk && read.type == RegType::Dword && read.size == 4 ? value : defaultValue;
 }
 }  // namespace
 
@@ -47,12 +81,10 @@ const std::u16string* KeyTypeIndex::firstSubkeyFor(std::u16string_view code) con
 
 KeyTypeIndex KeyTypeRegistry::indexTypes() const {
   KeyTypeIndex index;
-  enumerate([&](const std::u16string& name) {
-    if (qualifies(name)) index.codes_.push_back(name.substr(5, 15));
+  enumerate([&](std::u16string_view name, SubkeyValues&) {
+    if (qualifies(name)) index.codes_.emplace_back(name.substr(5, 15));
     // The first name of each lookup key whose path fits, as findType takes it.
-    std::u16string path;
-    const std::u16string key = lookupKeyOfName(name);
-    if (buildSubkeyPath(name, path)) index.first_.emplace(key, name);  // keeps the first
+    if (SubkeyPath::fits(name)) index.first_.emplace(lookupKeyOfName(name), name);  // keeps the first
     return true;
   });
   return index;
@@ -60,29 +92,28 @@ KeyTypeIndex KeyTypeRegistry::indexTypes() const {
 
 bool KeyTypeRegistry::findType(const KeyTypeRef& type, KeyTypeConfig& config) const {
   if (type.firstSubkey) {
-    std::u16string path;
-    std::unique_ptr<RegKey> key;
-    if (buildSubkeyPath(*type.firstSubkey, path) &&
-        registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) == kRegOk && key) {
-      readConfigFrom(*key, config);
+    SubkeyPath path;
+    if (path.build(*type.firstSubkey) && readConfigFrom(
+                                             [&](ValueRead* reads, std::size_t count) {
+                                               return registry_.readValues(Hive::LocalMachine, path.view(), reads,
+                                                                           count);
+                                             },
+                                             config) == kRegOk)
       return true;
-    }
   }
   return findByCode(type.code, config);
 }
 
 template <class Visit>
 void KeyTypeRegistry::enumerate(Visit visit) const {
-  std::unique_ptr<RegKey> key;
+  struct Visitor final : SubkeyVisitor {
+    explicit Visitor(Visit& v) : visit_(v) {}
+    bool visit(std::u16string_view name, SubkeyValues& values) override { return visit_(name, values); }
+    Visit& visit_;
+  } visitor(visit);
   // Opened (or created, empty) with the right to enumerate only; with no
   // handle the enumeration simply yields nothing.
-  registry_.createKey(Hive::LocalMachine, kConfigKeyPath, RegAccess::EnumerateSubKeys, key);
-  if (!key) return;
-  for (uint32_t index = 0;; ++index) {
-    std::u16string name;
-    if (key->enumSubkey(index, name) != kRegOk) break;
-    if (!visit(name)) break;
-  }
+  registry_.visitSubkeys(Hive::LocalMachine, kConfigKeyPath, true, visitor);
 }
 
 bool KeyTypeRegistry::qualifies(std::u16string_view name) {
@@ -91,35 +122,45 @@ bool KeyTypeRegistry::qualifies(std::u16string_view name) {
   return code >= 0 && code <= 99;
 }
 
-// The subkey is opened once for its four values: a key gone meanwhile reads
-// as one without them, as four opens of their own would have.
-void KeyTypeRegistry::readConfig(std::u16string_view path, KeyTypeConfig& config) const {
-  std::unique_ptr<RegKey> key;
-  if (registry_.openKey(Hive::LocalMachine, path, RegAccess::QueryValue, key) != kRegOk || !key) {
-    config.ctrlEdition.clear();
-    config.hardCtrlPath.clear();
-    config.mid = kDefaultMid;
-    config.softCtrlPath.clear();
+// The subkey is opened once for its four values, from the table the walk
+// has open: a key gone meanwhile reads as one without them, as four opens
+// of their own would have.
+void KeyTypeRegistry::readConfig(SubkeyValues& values, KeyTypeConfig& config) {
+  if (readConfigFrom([&](ValueRead* reads, std::size_t count) { return values.read(reads, count); }, config) ==
+      kRegOk)
     return;
-  }
-  readConfigFrom(*key, config);
+  config.ctrlEdition.clear();
+  config.hardCtrlPath.clear();
+  config.mid = kDefaultMid;
+  config.softCtrlPath.clear();
 }
 
-void KeyTypeRegistry::readConfigFrom(RegKey& key, KeyTypeConfig& config) {
-  config.ctrlEdition = stringValue(key, u"TEVCtrlEdition");
-  config.hardCtrlPath = stringValue(key, u"TEVHardCtrlPath");
-  config.mid = dwordValue(key, u"TEVMID", kDefaultMid);
-  config.softCtrlPath = stringValue(key, u"TEVSoftCtrlPath");
+// One open of the subkey, and each value read straight into the record.
+template <class Read>
+RegStatus KeyTypeRegistry::readConfigFrom(Read read, KeyTypeConfig& config) {
+  uint32_t mid = 0;
+  ValueRead reads[] = {
+      {u"TEVCtrlEdition", config.ctrlEdition.buffer(), kValueLimitBytes},
+      {u"TEVHardCtrlPath", config.hardCtrlPath.buffer(), kValueLimitBytes},
+      {u"TEVMID", &mid, 4},
+      {u"TEVSoftCtrlPath", config.softCtrlPath.buffer(), kValueLimitBytes},
+  };
+  const RegStatus s = read(reads, std::size(reads));
+  if (s != kRegOk) return s;
+  takeString(reads[0], config.ctrlEdition);
+  takeString(reads[1], config.hardCtrlPath);
+  config.mid = takeDword(reads[2], mid, kDefaultMid);
+  takeString(reads[3], config.softCtrlPath);
+  return kRegOk;
 }
 
 bool KeyTypeRegistry::findByCode(std::u16string_view type, KeyTypeConfig& config) const {
-  const std::u16string want = lookupKeyOfCode(type);
+  const char16_t want0 = unitOr(type, 0), want1 = unitOr(type, 1);
   bool found = false;
-  enumerate([&](const std::u16string& name) {
-    if (lookupKeyOfName(name) != want) return true;
-    std::u16string path;
-    if (!buildSubkeyPath(name, path)) return true;
-    readConfig(path, config);
+  enumerate([&](std::u16string_view name, SubkeyValues& values) {
+    if (unitOr(name, 5) != want0 || unitOr(name, 6) != want1) return true;
+    if (!SubkeyPath::fits(name)) return true;
+    readConfig(values, config);
     found = true;
     return false;
   });
@@ -128,7 +169,7 @@ bool KeyTypeRegistry::findByCode(std::u16string_view type, KeyTypeConfig& config
 
 uint32_t KeyTypeRegistry::countTypes() const {
   uint32_t count = 0;
-  enumerate([&](const std::u16string& name) {
+  enumerate([&](std::u16string_view name, SubkeyValues&) {
     if (qualifies(name)) ++count;
     return true;
   });
@@ -137,13 +178,11 @@ uint32_t KeyTypeRegistry::countTypes() const {
 
 bool KeyTypeRegistry::listTypes(KeyTypeConfig* configs, uint32_t capacity) const {
   uint32_t written = 0;
-  enumerate([&](const std::u16string& name) {
+  enumerate([&](std::u16string_view name, SubkeyValues& values) {
     // Names found once the array is full are passed over; the walk runs on.
     if (written < capacity && qualifies(name)) {
-      std::u16string path;
-      buildSubkeyPath(name, path);  // a seven-character name always fits
-      KeyTypeConfig& c = configs[written++];
-      readConfig(path, c);
+      KeyTypeConfig& c = configs[written++];  // a seven-character name's path always fits
+      readConfig(values, c);
       c.typeCode = name.substr(5, 15);  // a 16-unit field
     }
     return true;
@@ -151,39 +190,23 @@ bool KeyTypeRegistry::listTypes(KeyTypeConfig* configs, uint32_t capacity) const
   return true;
 }
 
-std::u16string KeyTypeRegistry::stringValue(RegKey& key, std::u16string_view valueName) {
-  RegType type = RegType::None;
-  std::vector<uint8_t> data;
-  if (key.queryValue(valueName, type, data, kValueLimitBytes) != kRegOk || type != RegType::Sz) return {};
-  // The value as stored, up to its first NUL (the 260-unit field is zeroed,
-  // so a value of 256 bytes without a terminator still ends there).
-  std::u16string text = unitsOf(data);
-  text.resize(std::char_traits<char16_t>::length(text.c_str()));
-  return text;
-}
-
-uint32_t KeyTypeRegistry::dwordValue(RegKey& key, std::u16string_view valueName, uint32_t defaultValue) {
-  RegType type = RegType::None;
-  std::vector<uint8_t> data;
-  if (key.queryValue(valueName, type, data, 4) != kRegOk || type != RegType::Dword || data.size() != 4)
-    return defaultValue;
-  uint32_t value;
-  std::memcpy(&value, data.data(), 4);
-  return value;
-}
-
 std::u16string KeyTypeRegistry::readRegistryString(Hive root, std::u16string_view subkeyPath,
                                                    std::u16string_view valueName) const {
-  std::unique_ptr<RegKey> key;
-  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return {};
-  return stringValue(*key, valueName);
+  ConfigText text;
+  const std::u16string name(valueName);
+  ValueRead read{name.c_str(), text.buffer(), kValueLimitBytes};
+  if (registry_.readValues(root, subkeyPath, &read, 1) != kRegOk) return {};
+  takeString(read, text);
+  return std::u16string(text.view());
 }
 
 uint32_t KeyTypeRegistry::readRegistryDword(Hive root, std::u16string_view subkeyPath,
                                             std::u16string_view valueName, uint32_t defaultValue) const {
-  std::unique_ptr<RegKey> key;
-  if (registry_.openKey(root, subkeyPath, RegAccess::QueryValue, key) != kRegOk || !key) return defaultValue;
-  return dwordValue(*key, valueName, defaultValue);
+  uint32_t value = 0;
+  const std::u16string name(valueName);
+  ValueRead read{name.c_str(), &value, 4};
+  if (registry_.readValues(root, subkeyPath, &read, 1) != kRegOk) return defaultValue;
+  return takeDword(read, value, defaultValue);
 }
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // The key-type table under HKLM\SOFTWARE\Orvane\CertDllConfig: one subkey per
 // key type, whose sixth and seventh characters are its type code. Nothing is
 // cached; every call reads the registry afresh and closes what it opened. A
-// key type's subkey is opened once for all of its values.
+// key type's subkey is opened once for all of its values, which are read
+// straight into the caller's record: a lookup allocates nothing.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -74,10 +75,9 @@ class KeyTypeRegistry {
   template <class Visit>
   void enumerate(Visit visit) const;
   bool findByCode(std::u16string_view type, KeyTypeConfig& config) const;
-  void readConfig(std::u16string_view name, KeyTypeConfig& config) const;
-  static void readConfigFrom(RegKey& key, KeyTypeConfig& config);
-  static std::u16string stringValue(RegKey& key, std::u16string_view valueName);
-  static uint32_t dwordValue(RegKey& key, std::u16string_view valueName, uint32_t defaultValue);
+  static void readConfig(SubkeyValues& values, KeyTypeConfig& config);
+  template <class Read>
+  static RegStatus readConfigFrom(Read read, KeyTypeConfig& config);
 
   Registry& registry_;
 };

@@ -12,6 +12,7 @@
 #include <iconv.h>
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,8 @@ namespace vt {
 namespace {
 std::mutex g_charsetLock;
 std::string g_charset = "UTF-8";
+// Whether g_charset is UTF-8, for the common short conversion without the lock.
+std::atomic<bool> g_charsetIsUtf8{true};
 
 std::string charset() {
   std::lock_guard<std::mutex> lock(g_charsetLock);
@@ -141,6 +144,11 @@ bool toAnsiFixed(std::u16string_view text, char* buffer, std::size_t size) noexc
   // As WideCharToMultiByte with a length of -1: up to the first NUL.
   text = text.substr(0, text.find(u'\0'));
   std::memset(buffer, 0, size);
+  // Well-formed text in UTF-8 converts straight into the buffer; anything
+  // else (malformed, too long) takes the general path, which decides.
+  std::size_t length = 0;
+  if (g_charsetIsUtf8.load(std::memory_order_acquire) && utf16ToUtf8(text, buffer, size, length)) return true;
+  std::memset(buffer, 0, size);
   try {
     const std::string converted = to8(text);
     if (converted.size() + 1 > size) return false;
@@ -178,6 +186,7 @@ bool setAnsiCharset(const char* name) noexcept {
   if (!probe.ok()) return false;
   std::lock_guard<std::mutex> lock(g_charsetLock);
   g_charset = name;
+  g_charsetIsUtf8.store(isUtf8(g_charset), std::memory_order_release);
   return true;
 }
 

@@ -69,6 +69,9 @@ ConfigStatus loadConfiguration(Registry& registry, std::u16string_view policyKey
     s.unreadable = true;
     s.detail = policy.detail;
   }
+  // Loaded: until a reload clears it between two messages, nothing changes
+  // the configuration, and the members read it without a lock.
+  if (auto* memory = dynamic_cast<MemoryRegistry*>(&registry)) memory->seal(Hive::LocalMachine);
   return s;
 }
 

@@ -9,12 +9,19 @@
 
 namespace vt::moduleos {
 
+namespace {
+// RTLD_LOCAL: modules of different key types may export the same names.
+Handle openUtf8(const char* file) { return dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+}  // namespace
+
 Handle open(std::u16string_view path) {
+  // A key type's path (at most 128 units) is encoded on the stack.
+  char file[1024];
+  std::size_t length = 0;
+  if (utf16ToUtf8(path, file, sizeof file, length)) return openUtf8(file);
   // A path that is not valid UTF-16 (a lone surrogate) names no file.
-  const std::optional<std::string> file = utf16ToUtf8(path);
-  if (!file) return nullptr;
-  // RTLD_LOCAL: modules of different key types may export the same names.
-  return dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::optional<std::string> text = utf16ToUtf8(path);
+  return text ? openUtf8(text->c_str()) : nullptr;
 }
 
 // Linux has no system folder apart from the loader's own default paths,

@@ -42,9 +42,52 @@ class RegKey {
   virtual RegStatus enumValue(uint32_t index, std::u16string& name) = 0;
 };
 
+// One value read into the caller's buffer, as RegQueryValueExW reads it.
+struct ValueRead {
+  const char16_t* name = u"";  // NUL-terminated; u"" is the default value
+  void* data = nullptr;        // `capacity` bytes
+  uint32_t capacity = 0;
+  // Set by the read: kRegOk with the bytes written in `size`; kRegMoreData
+  // when the value holds more than `capacity` bytes (the buffer then holds
+  // nothing of use; `size` is the value's size where the registry tells
+  // it); or the read's failure.
+  RegStatus status = kRegNotFound;
+  RegType type = RegType::None;
+  uint32_t size = 0;
+};
+
+// The subkey a walk is at: its values, read as readValues reads them, with
+// one open of the subkey from the key walked.
+class SubkeyValues {
+ public:
+  virtual RegStatus read(ValueRead* reads, std::size_t count) = 0;
+
+ protected:
+  ~SubkeyValues() = default;
+};
+
+// What a walk over a key's subkeys is handed, one subkey at a time.
+class SubkeyVisitor {
+ public:
+  // The name and `values` live until the call returns; false ends the walk.
+  virtual bool visit(std::u16string_view name, SubkeyValues& values) = 0;
+
+ protected:
+  ~SubkeyVisitor() = default;
+};
+
 class Registry {
  public:
   virtual ~Registry() = default;
+  // Opens the key once, reads each of `reads` into its own buffer and closes
+  // it again: no key object, nothing allocated. kRegOk when the key opened
+  // (each read then carries its own status); otherwise the open's status,
+  // and no read was made. The default goes through openKey and queryValue.
+  virtual RegStatus readValues(Hive hive, std::u16string_view path, ValueRead* reads, std::size_t count);
+  // Opens the key once (created when missing if `create`, with the right to
+  // enumerate only) and hands `visitor` its subkeys in index order, nothing
+  // allocated. The open's status; a walk that ends early is still kRegOk.
+  virtual RegStatus visitSubkeys(Hive hive, std::u16string_view path, bool create, SubkeyVisitor& visitor);
   // RegCreateKeyExW: opens the key, creating it (and its parents) when missing.
   virtual RegStatus createKey(Hive hive, std::u16string_view path, RegAccess access,
                               std::unique_ptr<RegKey>& key) = 0;

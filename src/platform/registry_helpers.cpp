@@ -13,6 +13,45 @@ std::u16string unitsOf(const std::vector<uint8_t>& data) {
   return units;
 }
 
+RegStatus Registry::readValues(Hive hive, std::u16string_view path, ValueRead* reads, std::size_t count) {
+  std::unique_ptr<RegKey> key;
+  const RegStatus s = openKey(hive, path, RegAccess::QueryValue, key);
+  if (s != kRegOk) return s;
+  std::vector<uint8_t> data;
+  for (std::size_t i = 0; i < count; ++i) {
+    ValueRead& r = reads[i];
+    r.status = key->queryValue(r.name, r.type, data, r.capacity);
+    r.size = static_cast<uint32_t>(data.size());
+    if (r.status == kRegOk && !data.empty()) std::memcpy(r.data, data.data(), data.size());
+  }
+  return kRegOk;
+}
+
+RegStatus Registry::visitSubkeys(Hive hive, std::u16string_view path, bool create, SubkeyVisitor& visitor) {
+  std::unique_ptr<RegKey> key;
+  const RegStatus s = create ? createKey(hive, path, RegAccess::EnumerateSubKeys, key)
+                             : openKey(hive, path, RegAccess::EnumerateSubKeys, key);
+  if (s != kRegOk) return s;
+  struct Values final : SubkeyValues {
+    Values(Registry& r, Hive h, std::u16string_view p) : registry(r), hive(h), path(p) {}
+    RegStatus read(ValueRead* reads, std::size_t count) override {
+      return registry.readValues(hive, path, reads, count);
+    }
+    Registry& registry;
+    Hive hive;
+    std::u16string path;
+  };
+  std::u16string name;
+  for (uint32_t index = 0; key->enumSubkey(index, name) == kRegOk; ++index) {
+    std::u16string subkey(path);
+    subkey += u'\\';
+    subkey += name;
+    Values values(*this, hive, subkey);
+    if (!visitor.visit(name, values)) break;
+  }
+  return kRegOk;
+}
+
 RegStatus writeString(Registry& reg, Hive hive, std::u16string_view path, std::u16string_view name,
                       std::u16string_view value) {
   std::unique_ptr<RegKey> key;

@@ -1,6 +1,8 @@
 // The Win32 registry, in the process's default view.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/registry.h"
 
 namespace vt {
@@ -25,6 +27,42 @@ REGSAM samOf(RegAccess access) {
   }
   return KEY_READ;
 }
+
+// A path with its NUL, on the stack when it is short (a key type's is), so
+// that a read allocates nothing.
+class WidePath {
+ public:
+  explicit WidePath(std::u16string_view path) {
+    if (path.size() < kUnits) {
+      std::copy(path.begin(), path.end(), units_);
+      units_[path.size()] = u'\0';
+    } else {
+      long_.assign(path);
+    }
+  }
+  const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(long_.empty() ? units_ : long_.c_str()); }
+
+ private:
+  static constexpr std::size_t kUnits = 512;
+  char16_t units_[kUnits];
+  std::u16string long_;
+};
+
+// An HKEY closed when the owner goes.
+class OpenKey {
+ public:
+  OpenKey() = default;
+  ~OpenKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
 
 class Win32Key : public RegKey {
  public:
@@ -92,6 +130,32 @@ class Win32Registry : public Registry {
     if (s == ERROR_SUCCESS) key = std::make_unique<Win32Key>(h);
     return s;
   }
+  RegStatus readValues(Hive hive, std::u16string_view path, ValueRead* reads, std::size_t count) override {
+    return readFrom(rootOf(hive), WidePath(path).get(), reads, count);
+  }
+  RegStatus visitSubkeys(Hive hive, std::u16string_view path, bool create, SubkeyVisitor& visitor) override {
+    OpenKey key;
+    const WidePath p(path);
+    const LONG s = create ? RegCreateKeyExW(rootOf(hive), p.get(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            KEY_ENUMERATE_SUB_KEYS, nullptr, key.out(), nullptr)
+                          : RegOpenKeyExW(rootOf(hive), p.get(), 0, KEY_ENUMERATE_SUB_KEYS, key.out());
+    if (s != ERROR_SUCCESS) return s;
+    struct Values final : SubkeyValues {
+      Values(HKEY p, const wchar_t* n) : parent(p), name(n) {}
+      RegStatus read(ValueRead* reads, std::size_t count) override { return readFrom(parent, name, reads, count); }
+      HKEY parent;
+      const wchar_t* name;
+    };
+    wchar_t name[1024];  // a key's name is at most 255 characters; RegEnumKeyExW ends it with a NUL
+    for (DWORD index = 0;; ++index) {
+      DWORD length = 1024;
+      if (RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      Values values(key.get(), name);
+      if (!visitor.visit(std::u16string_view(reinterpret_cast<const char16_t*>(name), length), values)) break;
+    }
+    return kRegOk;
+  }
+
   RegStatus deleteKey(Hive hive, std::u16string_view path) override {
     const std::u16string p(path);
     return RegDeleteKeyW(rootOf(hive), wide(p));
@@ -105,6 +169,28 @@ class Win32Registry : public Registry {
     RegCloseKey(h);
     if (s != ERROR_SUCCESS) return s;
     return RegDeleteKeyW(rootOf(hive), wide(p));
+  }
+
+ private:
+  // RegOpenKeyExW once, RegQueryValueExW of each read into its buffer.
+  static RegStatus readFrom(HKEY parent, const wchar_t* path, ValueRead* reads, std::size_t count) {
+    OpenKey key;
+    const LONG s = RegOpenKeyExW(parent, path, 0, KEY_QUERY_VALUE, key.out());
+    if (s != ERROR_SUCCESS) return s;
+    for (std::size_t i = 0; i < count; ++i) {
+      ValueRead& r = reads[i];
+      // Never a null buffer: with one, RegQueryValueExW would answer the
+      // value's size as a success.
+      BYTE none = 0;
+      DWORD type = 0;
+      DWORD size = r.capacity;
+      r.status = RegQueryValueExW(key.get(), reinterpret_cast<const wchar_t*>(r.name), nullptr, &type,
+                                  r.data ? static_cast<BYTE*>(r.data) : &none, &size);
+      r.type = static_cast<RegType>(type);
+      r.size = size;
+      if (r.status == ERROR_SUCCESS && size > r.capacity) r.status = kRegMoreData;
+    }
+    return kRegOk;
   }
 };
 }  // namespace

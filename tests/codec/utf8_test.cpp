@@ -34,6 +34,15 @@ TEST(Utf8, ValidTextConvertsBothWaysAtEveryLengthBoundary) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf8ToUtf16(c.utf8), std::u16string(c.utf16));
     EXPECT_EQ(utf16ToUtf8(c.utf16), std::string(c.utf8));
+    // Into a caller's buffer: exactly the text and its NUL fit; one byte less
+    // is refused, the text never cut.
+    std::string buffer(c.utf8.size() + 1, '\xAA');
+    std::size_t length = 99;
+    ASSERT_TRUE(utf16ToUtf8(c.utf16, buffer.data(), buffer.size(), length));
+    EXPECT_EQ(length, c.utf8.size());
+    EXPECT_EQ(std::string_view(buffer.data(), length), c.utf8);
+    EXPECT_EQ(buffer[length], '\0');
+    EXPECT_FALSE(utf16ToUtf8(c.utf16, buffer.data(), buffer.size() - 1, length));
   }
 }
 
@@ -85,6 +94,9 @@ TEST(Utf8, LoneSurrogatesInUtf16Fail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(utf16ToUtf8(c.units), std::nullopt);
+    char buffer[16];
+    std::size_t length = 0;
+    EXPECT_FALSE(utf16ToUtf8(c.units, buffer, sizeof buffer, length));
   }
 }
 

@@ -4,12 +4,43 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "platform/memory_registry.h"
 #include "support/control_fixture.h"
 #include "support/forwarding_registry.h"
+
+// Allocations counted on this thread while a test asks, so that a lookup can
+// be shown to make none. Not under a sanitizer, whose own operator new keeps
+// its checks; the test is skipped there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VT_COUNTS_ALLOCATIONS 1
+namespace {
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+}  // namespace
+void* operator new(std::size_t size) {
+  if (t_counting) ++t_allocations;
+  for (;;) {
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+// The library's operator delete frees with free(), as ever; left as it is, it
+// also stays the one a memory checker such as valgrind pairs with its own new.
+#endif
+
+namespace vt {
+// A record's text as a failing expectation prints it.
+inline void PrintTo(const ConfigText& text, std::ostream* os) {
+  *os << ::testing::PrintToString(std::u16string(text.view()));
+}
+}  // namespace vt
 
 namespace vt::test {
 namespace {
@@ -24,13 +55,13 @@ class KeyTypeRegistryTest : public ::testing::Test {
   }
   std::u16string found(std::u16string_view type) {
     KeyTypeConfig c;
-    return table.findType(type, c) ? c.hardCtrlPath : u"(none)";
+    return table.findType(type, c) ? std::u16string(c.hardCtrlPath.view()) : u"(none)";
   }
   std::vector<std::u16string> listed() {
     std::vector<KeyTypeConfig> configs(table.countTypes());
     table.listTypes(configs.data(), static_cast<uint32_t>(configs.size()));
     std::vector<std::u16string> out;
-    for (const auto& c : configs) out.push_back(c.typeCode + u"=" + c.hardCtrlPath);
+    for (const auto& c : configs) out.push_back(c.typeCode + u"=" + std::u16string(c.hardCtrlPath.view()));
     return out;
   }
 
@@ -208,6 +239,47 @@ TEST_F(KeyTypeRegistryTest, ALookupOpensTheKeyTypesSubkeyOnceForAllItsValues) {
   EXPECT_EQ(counting.opens[path(u"KeyBB02")], 1) << "listing opens each subkey once";
 }
 
+// A lookup reads its values straight into the record: it allocates nothing,
+// whether the registry is sealed (read without its lock) or open, by code or
+// through a walk's reference, with values as long as a record holds.
+TEST_F(KeyTypeRegistryTest, ALookupAllocatesNothing) {
+#ifndef VT_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "a sanitizer's operator new is not counted";
+#else
+  for (const char16_t* name : {u"KeyAA01", u"KeyBB02"}) {
+    const std::u16string p = path(name);
+    writeString(registry, Hive::LocalMachine, p, u"TEVHardCtrlPath", std::u16string(127, u'h'));
+    writeString(registry, Hive::LocalMachine, p, u"TEVSoftCtrlPath", std::u16string(127, u's'));
+    writeString(registry, Hive::LocalMachine, p, u"TEVCtrlEdition", u"1.0.0.1234");
+    writeDword(registry, Hive::LocalMachine, p, u"TEVMID", 7);
+  }
+  const KeyTypeIndex index = table.indexTypes();
+  const struct {
+    const char* name;
+    bool sealed;
+    KeyTypeRef ref;
+  } cases[] = {
+      {"by code, the registry open", false, KeyTypeRef(u"02")},
+      {"through a walk's reference, the registry open", false, KeyTypeRef(u"02", index.firstSubkeyFor(u"02"))},
+      {"by code, the registry sealed", true, KeyTypeRef(u"02")},
+      {"through a walk's reference, the registry sealed", true, KeyTypeRef(u"02", index.firstSubkeyFor(u"02"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sealed) registry.seal(Hive::LocalMachine);
+    KeyTypeConfig config;
+    t_allocations = 0;
+    t_counting = true;
+    const bool found = table.findType(c.ref, config);
+    t_counting = false;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(t_allocations, 0);
+    EXPECT_EQ(config.hardCtrlPath, std::u16string(127, u'h'));
+    EXPECT_EQ(config.mid, 7u);
+  }
+#endif
+}
+
 TEST_F(KeyTypeRegistryTest, ASubkeyGoneBeforeItsValuesAreReadReadsAsOneWithoutThem) {
   // A walk found it; it is gone when the lookup comes: the lookup by code
   // finds none, and a listing's record reads as a key type with no values.
@@ -215,7 +287,7 @@ TEST_F(KeyTypeRegistryTest, ASubkeyGoneBeforeItsValuesAreReadReadsAsOneWithoutTh
   const KeyTypeIndex index = table.indexTypes();
   registry.deleteTree(Hive::LocalMachine, path(u"KeyAA01"));
   KeyTypeConfig c;
-  c.hardCtrlPath = u"before";
+  ASSERT_TRUE(c.hardCtrlPath.assign(u"before"));
   EXPECT_FALSE(table.findType(KeyTypeRef(u"01", index.firstSubkeyFor(u"01")), c));
   EXPECT_EQ(c.hardCtrlPath, u"before") << "false leaves the record as it was";
 }

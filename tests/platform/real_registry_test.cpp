@@ -2,6 +2,7 @@
 // in-memory one natively), in a key of this process's own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/process_info.h"
@@ -67,6 +68,59 @@ TEST_F(RealRegistry, ZeroLengthValuesReadAsEmpty) {
               c.type == RegType::MultiSz ? kRegOk : kRegWrongType);
     EXPECT_TRUE(strings.empty());
   }
+}
+
+// Values read into the caller's buffers, with one open of the key: a value
+// that does not fit is kRegMoreData with the size it needs, never cut; and a
+// walk's subkey reads its own values.
+TEST_F(RealRegistry, ReadsValuesIntoTheCallersBuffers) {
+  const char16_t text[] = u"C:\\Program Files\\Vartok\\key.dll";  // 68 bytes with the NUL
+  ASSERT_EQ(key->setValue(u"TEVHardCtrlPath", RegType::Sz, text, sizeof text), kRegOk);
+  const uint32_t mid = 52;
+  ASSERT_EQ(key->setValue(u"TEVMID", RegType::Dword, &mid, 4), kRegOk);
+  const struct {
+    const char* name;
+    const char16_t* value;
+    uint32_t capacity;
+    RegStatus status;
+    uint32_t size;
+  } cases[] = {
+      {"a buffer of the value's size", u"TEVHardCtrlPath", sizeof text, kRegOk, sizeof text},
+      {"a larger buffer, the name in another case", u"tevhardctrlpath", 256, kRegOk, sizeof text},
+      {"one byte short", u"TEVHardCtrlPath", sizeof text - 1, kRegMoreData, sizeof text},
+      {"no room at all", u"TEVHardCtrlPath", 0, kRegMoreData, sizeof text},
+      {"a DWORD", u"TEVMID", 4, kRegOk, 4},
+      {"a missing value", u"TEVSoftCtrlPath", 256, kRegNotFound, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t buffer[256] = {};
+    ValueRead read{c.value, buffer, c.capacity};
+    ASSERT_EQ(r.readValues(Hive::CurrentUser, path, &read, 1), kRegOk);
+    EXPECT_EQ(read.status, c.status);
+    if (c.status != kRegNotFound) EXPECT_EQ(read.size, c.size);
+    if (c.status == kRegOk) EXPECT_EQ(std::memcmp(buffer, c.size == 4 ? static_cast<const void*>(&mid) : text, c.size), 0);
+  }
+  ValueRead none{u"TEVMID", nullptr, 0, kRegInvalidParam};
+  EXPECT_EQ(r.readValues(Hive::CurrentUser, path + u"\\Gone", &none, 1), kRegNotFound);
+  EXPECT_EQ(none.status, kRegInvalidParam) << "no read is made in a key that did not open";
+
+  std::unique_ptr<RegKey> sub;
+  for (const char16_t* n : {u"B000001", u"A000002"})
+    ASSERT_EQ(writeString(r, Hive::CurrentUser, path + u"\\" + n, u"TEVCtrlEdition", n), kRegOk);
+  struct Visitor final : SubkeyVisitor {
+    std::u16string seen;
+    bool visit(std::u16string_view name, SubkeyValues& values) override {
+      char16_t edition[16] = {};
+      ValueRead read{u"TEVCtrlEdition", edition, sizeof edition - 2};
+      if (values.read(&read, 1) == kRegOk && read.status == kRegOk) seen += std::u16string(name) + u"=" + edition + u";";
+      return true;
+    }
+  } visitor;
+  EXPECT_EQ(r.visitSubkeys(Hive::CurrentUser, path, false, visitor), kRegOk);
+  // Windows enumerates subkeys in name order, the in-memory registry in the order made.
+  EXPECT_TRUE(visitor.seen == u"A000002=A000002;B000001=B000001;" || visitor.seen == u"B000001=B000001;A000002=A000002;")
+      << std::string(visitor.seen.begin(), visitor.seen.end());
 }
 
 }  // namespace
