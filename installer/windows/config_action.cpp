@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/command_line.h"
 #include "config_values.h"
 
 namespace {
@@ -235,7 +236,7 @@ UINT importKeyTypes(MSIHANDLE install, bool view64) {
   const UINT m = (!view64 && n == 0) ? GetSystemDirectoryW(dir, MAX_PATH) : n;
   if (m == 0 || m >= MAX_PATH) return fail(install, "the system folder cannot be found");
   const std::wstring reg = std::wstring(dir) + L"\\reg.exe";
-  std::wstring command = L"reg.exe import " + wide(vt::msi::commandLineArgument(narrow16(*path)));
+  std::wstring command = L"reg.exe import " + wide(vt::commandLineArgument(narrow16(*path)));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

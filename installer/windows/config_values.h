@@ -34,11 +34,6 @@ std::optional<std::string> checkConsent(std::u16string_view value);
 // is no Windows path and is refused.
 std::optional<std::string> checkRegFilePath(std::u16string_view value);
 
-// `arg` as one argument of a Windows command line, as CommandLineToArgvW and
-// the C runtime read it back: quoted, its quotes and the backslashes before
-// them (and before the closing quote) escaped.
-std::u16string commandLineArgument(std::u16string_view arg);
-
 // The browsers' extension policies the package writes on request.
 enum class BrowserMode { None, Force, Preinstall };
 struct BrowserPolicies {

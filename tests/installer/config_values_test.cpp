@@ -1,5 +1,6 @@
 // The package's configuration properties: what reaches the registry, what is
 // refused, and the command-line quoting of the one path passed to reg.exe.
+#include "codec/command_line.h"
 #include "config_values.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 using vt::msi::checkConsent;
 using vt::msi::checkRegFilePath;
-using vt::msi::commandLineArgument;
+using vt::commandLineArgument;
 using vt::msi::multiString;
 using vt::msi::splitOrigins;
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "codec/command_line.h"
 #include "platform/child/child_process.h"
 #include "platform/child/line_reader.h"
 
@@ -22,19 +23,9 @@ std::wstring widen(const std::string& s, UINT cp) {
 
 // One argument quoted as the C runtime splits a command line.
 void appendQuoted(std::wstring& line, const std::wstring& arg) {
-  line += L'"';
-  std::size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    line.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    line += c;
-  }
-  line.append(slashes * 2, L'\\');
-  line += L'"';
+  const std::u16string quoted =
+      commandLineArgument(std::u16string_view(reinterpret_cast<const char16_t*>(arg.data()), arg.size()));
+  line.append(reinterpret_cast<const wchar_t*>(quoted.data()), quoted.size());
 }
 
 class WinChild final : public ChildProcess {
