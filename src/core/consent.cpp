@@ -14,7 +14,6 @@ namespace vt {
 namespace {
 
 constexpr const char* kLogTag = "vartok: _consent";
-constexpr std::u16string_view kPolicyKey = u"SOFTWARE\\Orvane\\VartokPolicy";
 constexpr std::u16string_view kModeValue = u"ConsentMode";
 
 std::u16string lowerAscii(std::u16string s) {
@@ -45,7 +44,7 @@ class QuestionOpen {
 
 ConsentMode readConsentMode(Registry& registry) {
   std::unique_ptr<RegKey> key;
-  if (registry.openKey(Hive::LocalMachine, kPolicyKey, RegAccess::QueryValue, key) != kRegOk) {
+  if (registry.openKey(Hive::LocalMachine, kOriginPolicyKey, RegAccess::QueryValue, key) != kRegOk) {
     // No key is no setting; a key that exists but cannot be opened is
     // judged by the origin policy's own reading of it.
     return ConsentMode::Ask;

@@ -26,18 +26,15 @@ void KeyModule::tellCaller(const KeyTypeRef& type) {
   // origin is the opaque origin "null", which no PIN setting serves.
   std::string origin;
   if (!caller.isLocal()) origin = caller.pageOrigin().value_or("null");
-  // The type's name on the stack when it is short, as a type code is.
-  char shortName[64];
-  std::size_t length = 0;
-  std::string longName;
-  const char* typeName = shortName;
-  if (!utf16ToUtf8(type.code, shortName, sizeof shortName, length)) {
-    if (!utf16ToUtf8(type.code, longName)) longName.clear();
-    typeName = longName.c_str();
-    length = longName.size();
-  }
+  // Only the units the lookup matched against the subkey's name (its sixth
+  // and seventh, up to a NUL): the configured type's code. Whatever a page
+  // adds after them found the same type, and a PIN dialog shows this name.
+  std::u16string_view code = type.code.substr(0, 2);
+  code = code.substr(0, code.find(u'\0'));
+  std::string typeName;
+  if (!utf16ToUtf8(code, typeName)) typeName.clear();
   VtCallerContext context{sizeof(VtCallerContext), caller.isLocal() ? nullptr : origin.c_str(),
-                          length == 0 ? nullptr : typeName, caller.ownerWindow};
+                          typeName.empty() ? nullptr : typeName.c_str(), caller.ownerWindow};
   set(&context);
 }
 

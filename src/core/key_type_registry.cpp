@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 
 #include "platform/codepage.h"
@@ -49,17 +48,10 @@ char16_t unitOr(std::u16string_view s, std::size_t at) { return at < s.size() ? 
 std::u16string lookupKeyOfCode(std::u16string_view type) { return {unitOr(type, 0), unitOr(type, 1)}; }
 std::u16string lookupKeyOfName(std::u16string_view name) { return {unitOr(name, 5), unitOr(name, 6)}; }
 
-// Where the first NUL of `units` is (or its end): four units at a time,
-// since a path is most of a value and is scanned at every call.
+// Where the first NUL of `units` is (or its end).
 std::size_t firstNul(const char16_t* units, std::size_t count) {
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    uint64_t word;
-    std::memcpy(&word, units + i, sizeof word);
-    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;  // a zero unit among the four
-  }
-  while (i < count && units[i] != u'\0') ++i;
-  return i;
+  const std::size_t at = std::u16string_view(units, count).find(u'\0');
+  return at == std::u16string_view::npos ? count : at;
 }
 
 // A REG_SZ value read into its record's buffer: the text as stored, up to

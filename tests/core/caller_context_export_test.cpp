@@ -97,6 +97,29 @@ TEST_F(CallerContextExport, TellsTheModuleWhoCallsBeforeItsFirstExport) {
   }
 }
 
+// The type a page names is found by its code's first two units, so a page
+// can add any text after them: the module is told the configured type's
+// code, never the page's text (a PIN dialog shows it).
+TEST_F(CallerContextExport, TellsTheConfiguredTypeCodeNotThePagesText) {
+  struct Case {
+    const char16_t* pageType;
+    const char* told;
+  } const cases[] = {
+      {u"01", "01"},
+      {u"01 - your bank also needs your online banking password", "01"},
+      {u"01\nanother line", "01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type told for page text of " << std::u16string_view(c.pageType).size()
+                                    << " units, expected \"" << c.told << "\"");
+    gTold.clear();
+    int32_t v = 0;
+    EXPECT_EQ(control.checkDriver(In(c.pageType), &v), kSOk);
+    ASSERT_EQ(gTold.size(), 1u);
+    EXPECT_EQ(gTold[0].keyTypeName, std::optional<std::string>(c.told));
+  }
+}
+
 TEST_F(CallerContextExport, AModuleWithoutItIsCalledAsBefore) {
   FakeModule& plain = addFakeKeyType(u"KeyB_02", u"c:\\keys\\b.dll");
   plain.on<fake::CheckDriver>([](char*) {
