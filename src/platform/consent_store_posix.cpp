@@ -13,7 +13,7 @@
 
 #include "platform/consent_file.h"
 #include "platform/consent_store.h"
-#include "platform/environment.h"
+#include "platform/person_folder.h"
 
 namespace vt {
 
@@ -69,31 +69,17 @@ class FileConsentStore final : public ConsentStore {
 
   std::string where() const override {
     std::string folder;
-    return configFolder(folder) ? folder + "/" + kFile : std::string("~/.config/vartok/consent");
+    return personFolder(folder) ? folder + "/" + kFile : std::string("~/.config/vartok/consent");
   }
   std::string lastError() const override { return error_; }
 
  private:
-  // $XDG_CONFIG_HOME/vartok, else $HOME/.config/vartok; both absolute, or
-  // there is no folder of the person's to trust.
-  static bool configFolder(std::string& folder, std::string* base = nullptr) {
-    std::string root = environmentSetting("XDG_CONFIG_HOME");
-    if (root.empty() || root[0] != '/') {
-      const std::string home = environmentSetting("HOME");
-      if (home.empty() || home[0] != '/') return false;
-      root = home + "/.config";
-    }
-    if (base) *base = root;
-    folder = root + "/vartok";
-    return true;
-  }
-
   // The folder, checked: a directory of ours that nobody else may write.
   // `create` makes it (and the configuration folder above it) with 0700.
   bool openFolder(bool create, Fd& dir, bool& missing) {
     missing = false;
     std::string folder, base;
-    if (!configFolder(folder, &base)) {
+    if (!personFolder(folder, &base)) {
       error_ = "there is no home folder (HOME is not set to an absolute path)";
       return false;
     }

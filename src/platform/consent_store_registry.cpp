@@ -24,15 +24,28 @@ bool narrow(std::u16string_view units, std::string& out) {
 }
 
 // A value's answer: "allow" or "deny" as REG_SZ; anything else cannot be read.
-bool answerOf(RegKey& key, std::u16string_view name, std::optional<ConsentRecord>& answer) {
-  RegType type = RegType::None;
-  std::vector<uint8_t> data;
-  if (key.queryValue(name, type, data, 64) != kRegOk || type != RegType::Sz) return false;
+bool answerOf(RegType type, const std::vector<uint8_t>& data, std::optional<ConsentRecord>& answer) {
+  if (type != RegType::Sz) return false;
   std::u16string text = unitsOf(data);
   while (!text.empty() && text.back() == u'\0') text.pop_back();
   if (text == u"allow") answer = ConsentRecord::Allow;
   else if (text == u"deny") answer = ConsentRecord::Deny;
   else return false;
+  return true;
+}
+
+// The store's key; one not there yet is no failure and leaves `key` empty.
+bool openStore(Registry& registry, RegAccess access, std::unique_ptr<RegKey>& key) {
+  const RegStatus opened = registry.openKey(Hive::CurrentUser, kConsentKey, access, key);
+  if (opened == kRegNotFound) {
+    key.reset();
+    return true;
+  }
+  if (opened != kRegOk) {
+    key.reset();
+    error_ = "the key cannot be opened (error " + std::to_string(opened) + ")";
+    return false;
+  }
   return true;
 }
 }  // namespace
@@ -46,17 +59,17 @@ bool RegistryConsentStore::lookup(std::string_view origin, std::optional<Consent
   error_.clear();
   if (!storableOrigin(origin)) return true;  // never stored, so never answered
   std::unique_ptr<RegKey> key;
-  const RegStatus opened = registry_.openKey(Hive::CurrentUser, kConsentKey, RegAccess::QueryValue, key);
-  if (opened == kRegNotFound) return true;
-  if (opened != kRegOk) {
-    error_ = "the key cannot be opened (error " + std::to_string(opened) + ")";
-    return false;
-  }
+  if (!openStore(registry_, RegAccess::QueryValue, key)) return false;
+  if (!key) return true;
   RegType type = RegType::None;
   std::vector<uint8_t> data;
   const RegStatus found = key->queryValue(wide(origin), type, data, 64);
   if (found == kRegNotFound) return true;
-  if (!answerOf(*key, wide(origin), answer)) {
+  if (found != kRegOk && found != kRegMoreData) {
+    error_ = "the answer for " + std::string(origin) + " cannot be read (error " + std::to_string(found) + ")";
+    return false;
+  }
+  if (found != kRegOk || !answerOf(type, data, answer)) {
     error_ = "the answer for " + std::string(origin) + " is not \"allow\" or \"deny\"";
     return false;
   }
@@ -79,12 +92,8 @@ bool RegistryConsentStore::list(std::vector<ConsentEntry>& entries) {
   entries.clear();
   error_.clear();
   std::unique_ptr<RegKey> key;
-  const RegStatus opened = registry_.openKey(Hive::CurrentUser, kConsentKey, RegAccess::QueryValue, key);
-  if (opened == kRegNotFound) return true;
-  if (opened != kRegOk) {
-    error_ = "the key cannot be opened (error " + std::to_string(opened) + ")";
-    return false;
-  }
+  if (!openStore(registry_, RegAccess::QueryValue, key)) return false;
+  if (!key) return true;
   for (uint32_t i = 0;; ++i) {
     std::u16string name;
     const RegStatus s = key->enumValue(i, name);
@@ -95,7 +104,9 @@ bool RegistryConsentStore::list(std::vector<ConsentEntry>& entries) {
     }
     std::string origin;
     std::optional<ConsentRecord> answer;
-    if (!narrow(name, origin) || !answerOf(*key, name, answer)) {
+    RegType type = RegType::None;
+    std::vector<uint8_t> data;
+    if (!narrow(name, origin) || key->queryValue(name, type, data, 64) != kRegOk || !answerOf(type, data, answer)) {
       error_ = "a value under the key is not an answer (\"allow\" or \"deny\" named by a site)";
       return false;
     }
@@ -108,12 +119,8 @@ bool RegistryConsentStore::revoke(std::string_view origin, bool& found) {
   error_.clear();
   if (!storableOrigin(origin)) return true;
   std::unique_ptr<RegKey> key;
-  const RegStatus opened = registry_.openKey(Hive::CurrentUser, kConsentKey, RegAccess::ReadWrite, key);
-  if (opened == kRegNotFound) return true;
-  if (opened != kRegOk) {
-    error_ = "the key cannot be opened (error " + std::to_string(opened) + ")";
-    return false;
-  }
+  if (!openStore(registry_, RegAccess::ReadWrite, key)) return false;
+  if (!key) return true;
   const RegStatus s = key->deleteValue(wide(origin));
   if (s == kRegNotFound) return true;
   if (s != kRegOk) {

@@ -44,7 +44,7 @@ std::string namedOr(const char* variable, const char* fallback) {
 
 // The files as they were at the last load.
 std::vector<FileStamp> stampsOfConfiguration() {
-  return {stampOf(namedOr("VARTOK_CONFIG", kDefaultConfig)), stampOf(namedOr("VARTOK_MACHINE_CONFIG", kDefaultConfig))};
+  return {stampOf(namedOr("VARTOK_CONFIG", kDefaultConfig)), stampOf(machinePolicyFile())};
 }
 std::vector<FileStamp> g_loaded;
 }  // namespace

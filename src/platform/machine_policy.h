@@ -27,6 +27,10 @@ struct MachinePolicyStatus {
 // file's (none when the file is missing).
 MachinePolicyStatus loadMachinePolicy(Registry& registry, std::u16string_view policyKey);
 
+// Linux only: the file loadMachinePolicy reads (VARTOK_MACHINE_CONFIG, else
+// /etc/vartok/vartok.reg), for whoever watches it for a change.
+std::string machinePolicyFile();
+
 // The facts of a file and of its folder that decide whether it is the
 // machine's, and the rule on them (pure, so that it is tested directly).
 struct FileFacts {

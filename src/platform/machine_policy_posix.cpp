@@ -69,11 +69,15 @@ Read readMachineFile(const std::string& path, std::string& bytes, std::string& w
 }
 }  // namespace
 
+std::string machinePolicyFile() {
+  std::string path = environmentSetting("VARTOK_MACHINE_CONFIG");
+  return path.empty() ? kMachineFile : path;
+}
+
 MachinePolicyStatus loadMachinePolicy(Registry& registry, std::u16string_view policyKey) {
   MachinePolicyStatus status;
   registry.deleteTree(Hive::LocalMachine, policyKey);  // whatever else named one
-  std::string path = environmentSetting("VARTOK_MACHINE_CONFIG");
-  if (path.empty()) path = kMachineFile;
+  const std::string path = machinePolicyFile();
   std::string bytes, why;
   const Read read = readMachineFile(path, bytes, why);
   if (read == Read::Missing) return status;

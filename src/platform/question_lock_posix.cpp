@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/person_folder.h"
 #include "platform/question_lock.h"
 
 namespace vt {
@@ -21,15 +22,11 @@ namespace {
 std::string lockFolder() {
   const std::string runtime = environmentSetting("XDG_RUNTIME_DIR");
   if (!runtime.empty() && runtime[0] == '/') return runtime;
-  std::string base;
-  const std::string xdg = environmentSetting("XDG_CONFIG_HOME");
-  const std::string home = environmentSetting("HOME");
-  if (!xdg.empty() && xdg[0] == '/') base = xdg;
-  else if (!home.empty() && home[0] == '/') base = home + "/.config";
-  else return {};
+  std::string folder, base;
+  if (!personFolder(folder, &base)) return {};
   ::mkdir(base.c_str(), 0700);
-  ::mkdir((base + "/vartok").c_str(), 0700);
-  return base + "/vartok";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
 }
 
 std::mutex gMutex;
