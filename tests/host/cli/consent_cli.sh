@@ -13,17 +13,7 @@ export HOME=$work/home VARTOK_CONSENT_DIALOG=off
 export VARTOK_MACHINE_CONFIG=$work/none.reg
 unset XDG_CONFIG_HOME
 file=$HOME/.config/vartok/consent
-failed=0
-fail() { echo "[FAIL] $*"; failed=1; }
-
-# name | expected exit | expected text in stdout+stderr | arguments
-check() {
-  local name=$1 want_rc=$2 want=$3; shift 3
-  local out rc
-  out=$("$cli" "$@" 2>&1); rc=$?
-  [ "$rc" = "$want_rc" ] || fail "$name: exit $rc, expected $want_rc: $out"
-  case "$out" in *"$want"*) ;; *) fail "$name: no \"$want\" in: $out" ;; esac
-}
+. "$(dirname "${BASH_SOURCE[0]}")/cli_check.sh"
 # A call as a page: served reaches the key types (none configured: -10002).
 page() { "$cli" --log "$work/log" --origin "$1" checkDriver 07 2>&1; }
 
