@@ -10,6 +10,14 @@
 #   origin_policy_cli.sh VARTOK-CLI SAMPLE.reg WORK-DIR
 # Exit status 0 when every case passed; each failure is printed as [FAIL].
 set -uo pipefail
+# The machine's file must be root's: run by another user, the test runs again
+# in a user namespace of its own in which that user is root, so that the
+# files it writes are root's there; with no such namespace it is skipped (77).
+if [ "$(id -u)" != 0 ]; then
+  unshare --map-root-user true 2>/dev/null ||
+    { echo "origin policy through vartok-cli: skipped, it needs root or a user namespace"; exit 77; }
+  exec unshare --map-root-user bash "$0" "$@"
+fi
 cli=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/log" "$work/machine" || exit 1
 chmod 0755 "$work/machine" && cp "$sample" "$work/machine/vartok.reg" && chmod 0644 "$work/machine/vartok.reg" || exit 1
