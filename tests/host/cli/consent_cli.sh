@@ -82,7 +82,8 @@ VARTOK_CONSENT_DIALOG= VARTOK_PINENTRY=$pinentry DISPLAY=:99 FAKE_CONSENT_ANSWER
   FAKE_CONSENT_LOG=$work/pinentry.log "$cli" --log "$work/log" --origin https://two.example/ checkDriver 07 \
   > "$work/first.out" 2>&1 &
 first=$!
-for _ in $(seq 100); do grep -q '^CONFIRM$' "$work/pinentry.log" && break; sleep 0.05; done
+# Until the first's question is open (however slow the machine), or it ended.
+until grep -q '^CONFIRM$' "$work/pinentry.log"; do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 case "$(ask once https://two.example/other)" in
   *"errorNo -10006"*) ;; *) fail "a second process is refused while the question is open" ;; esac
 [ "$(asked)" = 1 ] || fail "one question only: $(asked)"
