@@ -17,14 +17,11 @@ extension folder, to compare.
 """
 import argparse
 import os
-import shutil
 import statistics
 import sys
 import time
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(root, "tests", "browser"))
-import browser_test as bt  # noqa: E402
+from browser_bench import bt, close, fixture_args, root, start
 
 FIRST = """
   const t0 = performance.now();
@@ -53,17 +50,14 @@ def main():
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     a.extension = a.extension or os.path.join(build, "extension", "unpacked")
-    args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=build, installed=None,
-                              work=os.path.join(build, "bench-first-answer"))
-    # The extension's id, which the browser tests' own command line sets.
-    bt.CHROMIUM_ID = bt.build_chromium_id(build)
+    args = fixture_args(a.browser, build, "bench-first-answer")
     first, launch, frames = [], [], []
     for _ in range(a.starts):
         fx = bt.Fixture(args)
         browser = None
         try:
             started = time.monotonic()
-            browser = (bt.Chromium if a.browser == "chromium" else bt.Firefox)(fx, os.path.abspath(a.extension))
+            browser = start(fx, os.path.abspath(a.extension))
             page = browser.open(fx.server.url("/examples/enrol.html"))
             r = page.run(FIRST % bt.json.dumps(bt.KEY_TYPE))
             launch.append((time.monotonic() - started) * 1000)
@@ -77,10 +71,7 @@ def main():
                 frames.append(f["ms"])
             page.close()
         finally:
-            if browser:
-                browser.close()
-            fx.close()
-            shutil.rmtree(fx.dir, ignore_errors=True)
+            close(fx, browser)
     print("%s, extension %s, host %s" % (a.browser, os.path.abspath(a.extension), os.path.join(build, "bin")))
     print(line("first answer of the first page (in the page)", first))
     print(line("first answer of the first page (from launch)", launch))

@@ -12,12 +12,9 @@ store, loopback page server) in a folder under BUILD that is removed after.
 import argparse
 import json
 import os
-import shutil
 import sys
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(root, "tests", "browser"))
-import browser_test as bt  # noqa: E402
+from browser_bench import bt, close, fixture_args, root, start
 
 MEASURE = """
   const vt = await Vartok.connect();
@@ -43,28 +40,19 @@ def main():
     member_args = {"getMediaID": [bt.KEY_TYPE], "Version": [], "errorNo": [], "GetIDValue": [bt.KEY_TYPE, bt.KEY_ID]}
     if a.member not in member_args:
         sys.exit("members measured: %s" % ", ".join(member_args))
-    # The browser tests' arguments, as their command line gives them (no
-    # installed package: the build's host and modules).
-    args = argparse.Namespace(browser=a.browser, host="linux", source=root, build=os.path.abspath(a.build),
-                              work=os.path.join(os.path.abspath(a.build), "bench-browser"), installed=None,
-                              extension_zip=None, system_extension=False, screenshots=None)
-    # The extension's id, which the browser tests' own command line sets.
-    bt.CHROMIUM_ID = bt.build_chromium_id(args.build)
+    args = fixture_args(a.browser, a.build, "bench-browser")
     fx = bt.Fixture(args)
     browser = None
     try:
         # The build's extension folder, signed with the build's key, as the browser tests load it.
         extension = os.path.join(args.build, "extension", "unpacked")
-        browser = (bt.Chromium if a.browser == "chromium" else bt.Firefox)(fx, extension)
+        browser = start(fx, extension)
         page = browser.open(fx.server.url("/examples/enrol.html"))
         t = sorted(page.run(MEASURE % (json.dumps(member_args[a.member]), json.dumps(a.member), a.calls,
                                        json.dumps(a.member))))
         page.close()
     finally:
-        if browser:
-            browser.close()
-        fx.close()
-        shutil.rmtree(fx.dir, ignore_errors=True)
+        close(fx, browser)
     pick = lambda q: t[min(len(t) - 1, int(q * len(t)))]  # noqa: E731
     print("%s, %s from a page, %d calls: median %.2f ms, p90 %.2f ms, min %.2f ms, max %.2f ms"
           % (a.browser, a.member, len(t), pick(0.5), pick(0.9), t[0], t[-1]))

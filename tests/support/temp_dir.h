@@ -1,5 +1,5 @@
 // A folder of its own under the system's temporary folder, removed at the
-// end. Needs no layer of the control, so that the tests of every layer use it.
+// end; throws when it cannot be made. Needs no layer of the control, so that the tests of every layer use it.
 #pragma once
 #include <filesystem>
 

@@ -13,17 +13,7 @@ export HOME=$work/home VARTOK_CONSENT_DIALOG=off
 export VARTOK_MACHINE_CONFIG=$work/none.reg
 unset XDG_CONFIG_HOME
 file=$HOME/.config/vartok/consent
-failed=0
-fail() { echo "[FAIL] $*"; failed=1; }
-
-# name | expected exit | expected text in stdout+stderr | arguments
-check() {
-  local name=$1 want_rc=$2 want=$3; shift 3
-  local out rc
-  out=$("$cli" "$@" 2>&1); rc=$?
-  [ "$rc" = "$want_rc" ] || fail "$name: exit $rc, expected $want_rc: $out"
-  case "$out" in *"$want"*) ;; *) fail "$name: no \"$want\" in: $out" ;; esac
-}
+. "$(dirname "${BASH_SOURCE[0]}")/cli_check.sh"
 # A call as a page: served reaches the key types (none configured: -10002).
 page() { "$cli" --log "$work/log" --origin "$1" checkDriver 07 2>&1; }
 
@@ -92,7 +82,8 @@ VARTOK_CONSENT_DIALOG= VARTOK_PINENTRY=$pinentry DISPLAY=:99 FAKE_CONSENT_ANSWER
   FAKE_CONSENT_LOG=$work/pinentry.log "$cli" --log "$work/log" --origin https://two.example/ checkDriver 07 \
   > "$work/first.out" 2>&1 &
 first=$!
-for _ in $(seq 100); do grep -q '^CONFIRM$' "$work/pinentry.log" && break; sleep 0.05; done
+# Until the first's question is open (however slow the machine), or it ended.
+until grep -q '^CONFIRM$' "$work/pinentry.log"; do kill -0 "$first" 2>/dev/null || break; sleep 0.05; done
 case "$(ask once https://two.example/other)" in
   *"errorNo -10006"*) ;; *) fail "a second process is refused while the question is open" ;; esac
 [ "$(asked)" = 1 ] || fail "one question only: $(asked)"

@@ -10,21 +10,19 @@
 #   origin_policy_cli.sh VARTOK-CLI SAMPLE.reg WORK-DIR
 # Exit status 0 when every case passed; each failure is printed as [FAIL].
 set -uo pipefail
+# The machine's file must be root's: run by another user, the test runs again
+# in a user namespace of its own in which that user is root, so that the
+# files it writes are root's there; with no such namespace it is skipped (77).
+if [ "$(id -u)" != 0 ]; then
+  unshare --map-root-user true 2>/dev/null ||
+    { echo "origin policy through vartok-cli: skipped, it needs root or a user namespace"; exit 77; }
+  exec unshare --map-root-user bash "$0" "$@"
+fi
 cli=$1 sample=$2 work=$3
 rm -rf "$work" && mkdir -p "$work/log" "$work/machine" || exit 1
 chmod 0755 "$work/machine" && cp "$sample" "$work/machine/vartok.reg" && chmod 0644 "$work/machine/vartok.reg" || exit 1
 export VARTOK_MACHINE_CONFIG="$work/machine/vartok.reg"
-failed=0
-fail() { echo "[FAIL] $*"; failed=1; }
-
-# name | expected exit | expected text in stdout+stderr | arguments
-check() {
-  local name=$1 want_rc=$2 want=$3; shift 3
-  local out rc
-  out=$("$cli" "$@" 2>&1); rc=$?
-  [ "$rc" = "$want_rc" ] || fail "$name: exit $rc, expected $want_rc: $out"
-  case "$out" in *"$want"*) ;; *) fail "$name: no \"$want\" in: $out" ;; esac
-}
+. "$(dirname "${BASH_SOURCE[0]}")/cli_check.sh"
 
 check "sample policy" 0 $'origin policy: 2 entries\n  allowed: https://bank.example\n  allowed: https://*.bank.example' \
   --reg "$sample" --policy
