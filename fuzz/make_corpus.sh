@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 c="$root/fuzz/corpus"
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
-mkdir -p "$c"/{reg_file_fuzz,registrar_script_fuzz,request_text_fuzz,pub_key_info_fuzz,pkcs7_picker_fuzz,base64_pem_fuzz,sign_value_fuzz,softkey_request_fuzz,softkey_records_fuzz,softkey_key_info_fuzz,origin_fuzz,utf8_fuzz,assuan_reply_fuzz,dn_text_fuzz,token_objects_fuzz}
+mkdir -p "$c"/{reg_file_fuzz,registrar_script_fuzz,request_text_fuzz,pub_key_info_fuzz,pkcs7_picker_fuzz,base64_pem_fuzz,sign_value_fuzz,softkey_request_fuzz,softkey_records_fuzz,softkey_key_info_fuzz,origin_fuzz,utf8_fuzz,assuan_reply_fuzz,dn_text_fuzz,token_objects_fuzz,msi_config_fuzz,modcheck_records_fuzz}
 u16() { iconv -f UTF-8 -t UTF-16LE; }
 
 # .reg files: the example, as UTF-8 and as UTF-16LE with its byte-order mark.
@@ -126,3 +126,17 @@ printf 'cn=\xe6\x9d\x8e\xe4\xb8\xba, o = Bank ,2.5.4.11=Cards' >"$d/utf8-oid"
 for i in 1 2 3; do head -c 400 /dev/urandom >"$c/token_objects_fuzz/random-$i"; done
 
 echo "seeds made in $c"
+
+# The Windows package's properties: the first byte picks the property, then
+# its value as UTF-16LE.
+{ printf '\0'; printf 'https://bank.example;https://*.bank.example:8443' | u16; } >"$c/msi_config_fuzz/origins"
+{ printf '\1'; printf 'ask' | u16; } >"$c/msi_config_fuzz/consent"
+{ printf '\2'; printf 'C:\\Program Files\\Vendor\\keytype.reg' | u16; } >"$c/msi_config_fuzz/regpath"
+{ printf '\3'; printf 'C:\\a b\\"q"\\' | u16; } >"$c/msi_config_fuzz/argument"
+{ printf '\4'; printf 'force\t\tpreinstall\tforce\tabcdefghijklmnopabcdefghijklmnop\thttps://x.example/updates.xml\thttps://x.example/v.xpi' | u16; } \
+  >"$c/msi_config_fuzz/browsers"
+
+# vartok-modcheck's records: a result line, and module texts (NUL-separated)
+# with tabs, newlines and bytes outside ASCII.
+printf 'R\tguard\tVT_Sign\tfail\twrote at offset 9' >"$c/modcheck_records_fuzz/record"
+printf 'H\0serial\0\x80\x01\tA\nB\0dn\0CN=Alice, O=\xe4\xb8\xad' >"$c/modcheck_records_fuzz/texts"

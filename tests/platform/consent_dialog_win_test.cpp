@@ -11,23 +11,10 @@
 
 #include "platform/consent_dialog.h"
 #include "platform/consent_dialog_ids.h"
+#include "support/own_dialog_win.h"
 
 namespace vt {
 namespace {
-
-BOOL CALLBACK matchOwnDialog(HWND w, LPARAM lp) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[16] = {}, title[64] = {};
-  GetClassNameW(w, cls, 16);
-  GetWindowTextW(w, title, 64);
-  if (pid == GetCurrentProcessId() && std::wstring(cls) == L"#32770" && std::wstring(title) == kConsentDialogTitle &&
-      IsWindowVisible(w)) {
-    *reinterpret_cast<HWND*>(lp) = w;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 // Presses `button` on the dialog when it appears (or closes it, for 0) and
 // keeps what it showed.
@@ -45,11 +32,7 @@ class Person {
 
  private:
   void run() {
-    HWND dlg = nullptr;
-    for (int i = 0; i < 400 && !dlg; ++i) {
-      EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&dlg));
-      if (!dlg) Sleep(25);
-    }
+    const HWND dlg = test::waitForOwnDialog(kConsentDialogTitle);
     if (!dlg) return;
     found = true;
     wchar_t text[512] = {};

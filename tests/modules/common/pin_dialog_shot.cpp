@@ -12,22 +12,9 @@
 
 #include "pin_prompt.h"
 #include "pin_prompt_ids.h"
+#include "support/own_dialog_win.h"
 
 namespace {
-
-BOOL CALLBACK matchDialog(HWND w, LPARAM lp) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[16] = {}, title[64] = {};
-  GetClassNameW(w, cls, 16);
-  GetWindowTextW(w, title, 64);
-  if (pid == GetCurrentProcessId() && std::wstring(cls) == L"#32770" && std::wstring(title) == vtmod::kPinDialogTitle &&
-      IsWindowVisible(w)) {
-    *reinterpret_cast<HWND*>(lp) = w;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 bool saveBmp(HWND w, const char* path) {
   RECT r = {};
@@ -62,11 +49,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   bool saved = false;
   std::thread person([&] {
-    HWND dlg = nullptr;
-    for (int i = 0; i < 400 && !dlg; ++i) {
-      EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&dlg));
-      if (!dlg) Sleep(25);
-    }
+    const HWND dlg = vt::test::waitForOwnDialog(vtmod::kPinDialogTitle);
     if (!dlg) return;
     SetDlgItemTextW(dlg, vtmod::kPinEditId, L"123456");  // shown masked
     Sleep(500);                                            // painted

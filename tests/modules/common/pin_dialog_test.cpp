@@ -14,6 +14,7 @@
 
 #include "pin_prompt.h"
 #include "pin_prompt_ids.h"
+#include "support/own_dialog_win.h"
 
 namespace vtmod {
 namespace {
@@ -23,28 +24,6 @@ struct Step {
   std::wstring pin, repeat;
   int button;
 };
-
-// The PIN dialog of this process (other test programs in the same Wine
-// prefix share its desktop).
-BOOL CALLBACK matchOwnDialog(HWND w, LPARAM lp) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[16] = {}, title[64] = {};
-  GetClassNameW(w, cls, 16);
-  GetWindowTextW(w, title, 64);
-  if (pid == GetCurrentProcessId() && std::wstring(cls) == L"#32770" && std::wstring(title) == kPinDialogTitle &&
-      IsWindowVisible(w)) {
-    *reinterpret_cast<HWND*>(lp) = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND findOwnDialog() {
-  HWND found = nullptr;
-  EnumWindows(matchOwnDialog, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 // Plays `steps` on the dialog as it appears; the description text seen
 // first is kept for the test to check.
@@ -58,11 +37,7 @@ class Person {
 
  private:
   void run() {
-    HWND dlg = nullptr;
-    for (int i = 0; i < 400 && !dlg; ++i) {
-      dlg = findOwnDialog();
-      if (!dlg) Sleep(25);
-    }
+    const HWND dlg = vt::test::waitForOwnDialog(kPinDialogTitle);
     if (!dlg) return;
     found = true;
     owner = GetWindow(dlg, GW_OWNER);

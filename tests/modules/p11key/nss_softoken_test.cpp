@@ -17,7 +17,7 @@
 namespace p11key::test {
 namespace {
 
-constexpr const char* kSoftokn = "/usr/lib/x86_64-linux-gnu/libsoftokn3.so";
+constexpr const char* kSoftokn = VT_NSS_SOFTOKN;  // found by the build; empty without libnss3
 constexpr const char* kSerial = "0000000000000000";  // both of its slots
 constexpr CK_SLOT_ID kDbSlot = 2;                     // "NSS Certificate DB"
 

@@ -3,6 +3,12 @@
 // no home folder there is no store at all (never one under /tmp).
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "module_fixture.h"
 #include "key_store.h"
 #include "softkey_status.h"
@@ -15,6 +21,24 @@ mode_t modeOf(const std::filesystem::path& p) {
   if (::stat(p.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+
+// HOME and XDG_DATA_HOME as they were before a test changed them, so that
+// the tests after it in the same process see the user's own.
+class SavedHome {
+ public:
+  SavedHome() {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~SavedHome() {
+    for (const auto& [name, value] : saved_) setEnv(name, value ? value->c_str() : nullptr);
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 TEST(StoreFolders, EveryFolderIsTheUsersAlone) {
   vt::test::TempDir dir;
@@ -32,6 +56,7 @@ TEST(StoreFolders, EveryFolderIsTheUsersAlone) {
 }
 
 TEST(StoreFolders, TheDefaultStoreNeedsAnAbsoluteHomeOrDataFolder) {
+  const SavedHome saved;
   const struct {
     const char* what;
     const char* xdg;
@@ -57,17 +82,11 @@ class NoHomeTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    for (const char* name : {"HOME", "XDG_DATA_HOME"})
-      if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     setEnv("VARTOK_SOFTKEY_STORE", nullptr);
     setEnv("HOME", nullptr);
     setEnv("XDG_DATA_HOME", nullptr);
   }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) setEnv(name.c_str(), value.c_str());
-    ModuleTest::TearDown();
-  }
-  std::vector<std::pair<std::string, std::string>> saved;
+  const SavedHome saved;  // made before SetUp, restored after TearDown
 };
 
 TEST_F(NoHomeTest, TheModuleServesNoKeyWithoutAHome) {
