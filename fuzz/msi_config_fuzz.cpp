@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/command_line.h"
 #include "config_values.h"
 #include "fuzz_check.h"
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 3: {
       bool whole = false;
-      const std::u16string back = readBack(vt::msi::commandLineArgument(text), whole);
+      const std::u16string back = readBack(vt::commandLineArgument(text), whole);
       check(whole && back == text, "an argument reads back to itself");
       break;
     }
