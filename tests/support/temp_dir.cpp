@@ -17,10 +17,13 @@ TempDir::TempDir() {
     path_ = base / ("vt-test-" + std::to_string(::time(nullptr)) + "-" + std::to_string(counter++) + "-" +
                     std::to_string(i));
     if (std::filesystem::create_directory(path_, ec)) break;
-    // Only a name another test already took is tried again: a folder that
-    // cannot be made at all (no temporary folder, no right to write it)
-    // fails the test that asked for it, not loops.
-    if (ec) throw std::filesystem::filesystem_error("the test's temporary folder cannot be made", path_, ec);
+    // Only a name another test already took is tried again (tests run as
+    // processes at once, and one may even have removed its folder before
+    // this one looked: "exists" then): a folder that cannot be made at all
+    // (no right to write the temporary folder) fails the test that asked
+    // for it, not loops.
+    if (ec && ec != std::errc::file_exists)
+      throw std::filesystem::filesystem_error("the test's temporary folder cannot be made", path_, ec);
   }
 }
 
